@@ -1,0 +1,13 @@
+// Appending lines to the updater's text logs.
+#pragma once
+
+#include <string_view>
+
+namespace qz {
+
+// Appends one line (its characters, no terminator) to a text log: opened for writing
+// without sharing, created when missing, the text written at the end, closed. When the
+// log cannot be opened nothing is written; no other failure is reported.
+void AppendLogLine(std::string_view log_path, std::string_view line);
+
+}  // namespace qz

@@ -1,0 +1,17 @@
+// Small text helpers for the fixed limits that users can observe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+// What a character buffer of `buffer_size` bytes keeps of a text: at most
+// buffer_size - 1 characters and the terminator.
+std::string CutToBuffer(std::string_view text, std::size_t buffer_size);
+
+// Compares two texts without regard to ASCII letter case.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace qz

@@ -1,0 +1,116 @@
+// Files and folders: the Windows file services the updater relies on.
+//
+// Paths are Windows paths ("C:\Orvane\Orvane7.exe") everywhere; the posix backend maps
+// them into its Wine-style prefix only when it touches the host file system. Every call
+// reports failure as a value; LastError() gives the system error code of the most recent
+// failure on the calling thread (ERROR_ALREADY_EXISTS = 183 and the like).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz::platform {
+
+// System error codes that the logic tests for.
+inline constexpr std::uint32_t kErrorFileNotFound = 2;
+inline constexpr std::uint32_t kErrorPathNotFound = 3;
+inline constexpr std::uint32_t kErrorAccessDenied = 5;
+inline constexpr std::uint32_t kErrorSharingViolation = 32;
+inline constexpr std::uint32_t kErrorFileExists = 80;
+inline constexpr std::uint32_t kErrorAlreadyExists = 183;
+
+// How a file is opened, named after its use. "Exclusive" asks for no sharing: while the
+// handle is open every other open of the same file fails with a sharing violation, in
+// this process and in any other process that uses the layer.
+enum class OpenMode {
+  kReadExclusiveExisting,       // read, no sharing, the file must exist
+  kReadWriteExclusiveExisting,  // read and write, no sharing, the file must exist
+  kReadWriteShareReadExisting,  // read and write, others may read, the file must exist
+  kWriteExclusiveCreateAlways,  // write, no sharing, created anew (an existing file is truncated)
+  kWriteExclusiveOpenAlways,    // write, no sharing, opened when it exists, else created
+  kWriteSharedCreateAlways,     // write, shared for read and write, created anew (C stdio "wb")
+};
+
+// An open file. Move-only; it does not close itself, because the updater deliberately
+// keeps some handles open until the process ends. Close it with CloseFile.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(std::intptr_t value) : value_(value) {}
+  bool valid() const { return value_ != kInvalid; }
+  std::intptr_t value() const { return value_; }
+
+ private:
+  static constexpr std::intptr_t kInvalid = -1;
+  std::intptr_t value_ = kInvalid;
+};
+
+// Opens a file. An invalid handle on failure (LastError() tells why).
+FileHandle OpenFile(std::string_view path, OpenMode mode);
+
+// Reads up to `count` bytes at the file position. The count read (0 at the end of the
+// file), or nothing when the read failed.
+std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count);
+
+// Writes `count` bytes at the file position. The count written, or nothing on failure.
+std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count);
+
+// Moves the file position. Each returns false on failure (a position before the start).
+bool SeekFromStart(FileHandle file, std::uint32_t offset);
+bool SeekFromCurrent(FileHandle file, std::int32_t delta);
+bool SeekFromEnd(FileHandle file, std::int32_t delta);
+
+// The file's size: the low 32 bits.
+std::uint32_t FileSize(FileHandle file);
+
+// Writes the file's buffers through to the disk.
+bool FlushFile(FileHandle file);
+
+// Closes the handle; false when the system reports a failure.
+bool CloseFile(FileHandle file);
+
+// Copies a file; with overwrite an existing target is replaced, otherwise the copy fails.
+bool CopyFile(std::string_view from, std::string_view to, bool overwrite);
+
+// Renames a file. Fails when the target exists.
+bool MoveFile(std::string_view from, std::string_view to);
+
+// Deletes a file. Fails for a read-only file and for a file that is open anywhere.
+bool DeleteFile(std::string_view path);
+
+// Sets the attributes to normal (clears read-only).
+bool SetAttributesNormal(std::string_view path);
+
+// Sets the read-only attribute.
+bool SetAttributesReadOnly(std::string_view path);
+
+// Whether a file or folder exists at the path.
+bool PathExists(std::string_view path);
+
+// Creates one folder (not its parents). 0 on success, else the system error code:
+// kErrorAlreadyExists when the folder (or a file of that name) exists.
+std::uint32_t CreateFolder(std::string_view path);
+
+// Removes an empty folder.
+bool RemoveFolder(std::string_view path);
+
+struct FolderEntry {
+  std::string name;
+  bool is_directory = false;
+};
+
+// Lists what a pattern matches: a folder, a backslash and a name pattern with "*" and
+// "?" ("C:\Work\*.*"). Includes "." and ".." as the system does. Empty when the folder
+// does not exist or nothing matches.
+std::vector<FolderEntry> ListFolder(std::string_view pattern);
+
+// The user's temporary folder as a Windows path ending in "\".
+std::string TempFolder();
+
+// The system error code of the last failed call on this thread.
+std::uint32_t LastError();
+
+}  // namespace qz::platform

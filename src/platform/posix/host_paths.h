@@ -1,0 +1,26 @@
+// The posix backend's machine: a Wine-style prefix. Implements the mapping of Windows
+// paths onto the host file system, shared by every posix service that touches files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qz::platform::posix {
+
+// The prefix folder: $WINEPREFIX, else ~/.wine.
+std::string PrefixFolder();
+
+// Maps a Windows path to a host path. "X:\a\b" is <prefix>/dosdevices/x:/a/b (drive c:
+// falls back to <prefix>/drive_c when dosdevices has no c:); "\a\b" is on drive C:; a path
+// without a drive or a leading backslash is relative to the host's current folder. Each
+// existing component is found without regard to letter case when the exact name does not
+// exist. Empty when the drive is not mapped.
+std::string HostPath(std::string_view windows_path);
+
+// The system error code of the last failed call on this thread, and setting it.
+void SetLastError(std::uint32_t code);
+// Sets the last error from an errno value and returns it.
+std::uint32_t SetLastErrorFromErrno(int error_number);
+
+}  // namespace qz::platform::posix

@@ -1,0 +1,25 @@
+#include "run/run_state.h"
+
+namespace qz {
+
+namespace {
+RunState the_run;
+}
+
+RunState& Run() { return the_run; }
+
+void ResetRun() {
+  RunState& run = the_run;
+  run.folders = UpdateFolders{};
+  run.manifest_path.clear();
+  run.progress.current_entry.set(0);
+  run.progress.total_entries.set(0);
+  run.progress.status_text.clear();
+  run.progress.last_refresh_tick = 0;
+  run.flags.backup_enabled = false;
+  run.flags.finish_state.set(kFinishStateRunning);
+  run.variant_number = 200;
+  run.package_build = 391;
+}
+
+}  // namespace qz
