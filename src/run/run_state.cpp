@@ -6,7 +6,7 @@ namespace {
 RunState the_run;
 }
 
-RunState& Run() { return the_run; }
+RunState& TheRun() { return the_run; }
 
 void ResetRun() {
   RunState& run = the_run;

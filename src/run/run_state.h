@@ -73,7 +73,7 @@ struct RunState {
 };
 
 // The one run of this process.
-RunState& Run();
+RunState& TheRun();
 
 // Puts the run back to its starting values (for a new run in the same process: tests).
 void ResetRun();

@@ -1,1 +1,209 @@
-// Being written.
+// Open files: the handle API of platform/files.h over host descriptors.
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/posix/host_paths.h"
+#include "platform/posix/open_files.h"
+
+namespace qz::platform {
+
+namespace {
+
+using posix::Disposition;
+using posix::FileAccess;
+using posix::FileSharing;
+using posix::SetLastError;
+using posix::SetLastErrorFromErrno;
+
+constexpr std::uint32_t kErrorInvalidHandle = 6;
+constexpr std::uint32_t kErrorNegativeSeek = 131;
+
+struct ModeRules {
+  FileAccess access;
+  FileSharing sharing;
+  Disposition disposition;
+};
+
+ModeRules RulesFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadExclusiveExisting:
+      return {{.read = true}, {}, Disposition::kOpenExisting};
+    case OpenMode::kReadWriteExclusiveExisting:
+      return {{.read = true, .write = true}, {}, Disposition::kOpenExisting};
+    case OpenMode::kReadWriteShareReadExisting:
+      return {{.read = true, .write = true}, {.read = true}, Disposition::kOpenExisting};
+    case OpenMode::kWriteExclusiveCreateAlways:
+      return {{.write = true}, {}, Disposition::kCreateAlways};
+    case OpenMode::kWriteExclusiveOpenAlways:
+      return {{.write = true}, {}, Disposition::kOpenAlways};
+    case OpenMode::kWriteSharedCreateAlways:
+      return {{.write = true}, {.read = true, .write = true}, Disposition::kCreateAlways};
+  }
+  return {{}, {}, Disposition::kOpenExisting};
+}
+
+// The Windows access of every open handle: the host descriptor of a write-only handle
+// can read too (see OpenHostFile), Windows' cannot.
+class HandleTable {
+ public:
+  void Add(int fd, FileAccess access) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    access_[fd] = access;
+  }
+  bool Remove(int fd) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return access_.erase(fd) == 1;
+  }
+  // The access of an open handle; nothing (and kErrorInvalidHandle) for any other value.
+  std::optional<FileAccess> Find(FileHandle file) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto found = access_.find(static_cast<int>(file.value()));
+    if (!file.valid() || found == access_.end()) {
+      SetLastError(kErrorInvalidHandle);
+      return std::nullopt;
+    }
+    return found->second;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<int, FileAccess> access_;
+};
+
+HandleTable& Handles() {
+  static HandleTable table;
+  return table;
+}
+
+// Records errno as the last error of a call that failed.
+bool FailedWithErrno() {
+  SetLastErrorFromErrno(errno);
+  return false;
+}
+
+int Descriptor(FileHandle file) { return static_cast<int>(file.value()); }
+
+bool MoveTo(FileHandle file, off_t position) {
+  // Windows keeps the position where it was when the target lies before the start.
+  if (position < 0) {
+    SetLastError(kErrorNegativeSeek);
+    return false;
+  }
+  if (lseek(Descriptor(file), position, SEEK_SET) < 0) return FailedWithErrno();
+  return true;
+}
+
+}  // namespace
+
+FileHandle OpenFile(std::string_view path, OpenMode mode) {
+  const ModeRules rules = RulesFor(mode);
+  const int fd = posix::OpenHostFile(posix::LookUpHostPath(path), rules.access, rules.sharing,
+                                     rules.disposition);
+  if (fd < 0) return FileHandle();
+  Handles().Add(fd, rules.access);
+  return FileHandle(fd);
+}
+
+std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count) {
+  const std::optional<FileAccess> access = Handles().Find(file);
+  if (!access) return std::nullopt;
+  if (!access->read) {
+    SetLastError(kErrorAccessDenied);
+    return std::nullopt;
+  }
+  // A file read stops short only at the end of the file.
+  std::uint32_t done = 0;
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  while (done < count) {
+    const ssize_t got = read(Descriptor(file), bytes + done, count - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetLastErrorFromErrno(errno);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    done += static_cast<std::uint32_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+  const std::optional<FileAccess> access = Handles().Find(file);
+  if (!access) return std::nullopt;
+  if (!access->write) {
+    SetLastError(kErrorAccessDenied);
+    return std::nullopt;
+  }
+  std::uint32_t done = 0;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (done < count) {
+    const ssize_t put = write(Descriptor(file), bytes + done, count - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      SetLastErrorFromErrno(errno);
+      return std::nullopt;
+    }
+    done += static_cast<std::uint32_t>(put);
+  }
+  return done;
+}
+
+bool SeekFromStart(FileHandle file, std::uint32_t offset) {
+  if (!Handles().Find(file)) return false;
+  return MoveTo(file, static_cast<off_t>(offset));
+}
+
+bool SeekFromCurrent(FileHandle file, std::int32_t delta) {
+  if (!Handles().Find(file)) return false;
+  const off_t current = lseek(Descriptor(file), 0, SEEK_CUR);
+  if (current < 0) return FailedWithErrno();
+  return MoveTo(file, current + delta);
+}
+
+bool SeekFromEnd(FileHandle file, std::int32_t delta) {
+  if (!Handles().Find(file)) return false;
+  struct stat info;
+  if (fstat(Descriptor(file), &info) != 0) return FailedWithErrno();
+  return MoveTo(file, info.st_size + delta);
+}
+
+std::uint32_t FileSize(FileHandle file) {
+  constexpr std::uint32_t kInvalidFileSize = 0xFFFFFFFF;
+  struct stat info;
+  if (!Handles().Find(file)) return kInvalidFileSize;
+  if (fstat(Descriptor(file), &info) != 0) {
+    SetLastErrorFromErrno(errno);
+    return kInvalidFileSize;
+  }
+  return static_cast<std::uint32_t>(info.st_size);  // the low 32 bits, as GetFileSize returns
+}
+
+bool FlushFile(FileHandle file) {
+  const std::optional<FileAccess> access = Handles().Find(file);
+  if (!access) return false;
+  // Windows flushes only through a handle that may write.
+  if (!access->write) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  if (fsync(Descriptor(file)) != 0) return FailedWithErrno();
+  return true;
+}
+
+bool CloseFile(FileHandle file) {
+  if (!file.valid() || !Handles().Remove(Descriptor(file))) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  // Closing the descriptor also ends its share-mode marks.
+  if (close(Descriptor(file)) != 0) return FailedWithErrno();
+  return true;
+}
+
+}  // namespace qz::platform

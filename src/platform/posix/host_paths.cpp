@@ -1,1 +1,154 @@
-// Being written.
+// Windows paths onto the Wine-style prefix.
+#include "platform/posix/host_paths.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace qz::platform::posix {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& host_path) {
+  struct stat info;
+  return lstat(host_path.c_str(), &info) == 0;
+}
+
+bool IsFolder(const std::string& host_path) {
+  struct stat info;
+  return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
+    return user->pw_dir;
+  }
+  return "/";
+}
+
+// The host folder of a drive letter, or empty when the prefix does not map it.
+std::string DriveRoot(char letter) {
+  const std::string prefix = PrefixFolder();
+  const std::string device = prefix + "/dosdevices/" + LowerAscii(letter) + ":";
+  if (Exists(device)) return device;
+  // A prefix that Wine has not finished setting up may lack dosdevices; its C: is drive_c.
+  if (LowerAscii(letter) == 'c') return prefix + "/drive_c";
+  return {};
+}
+
+// Splits the part of a path after its root into names, resolving "." and ".." by name:
+// Windows normalises a path before it touches the disk, so "a\..\b" is "b" even when "a"
+// does not exist, and ".." never climbs above the root.
+std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view name = rest.substr(start, end - start);
+    if (name.empty() || name == ".") {
+      // doubled separators and "." name nothing
+    } else if (name == "..") {
+      if (!names.empty() && names.back() != "..") {
+        names.pop_back();
+      } else if (!rooted) {
+        names.emplace_back(name);  // a relative path may climb above the current folder
+      }
+    } else {
+      names.emplace_back(name);
+    }
+    start = end + 1;
+  }
+  return names;
+}
+
+// The name in `folder` that spells `name` with other letter case, or `name` itself when
+// the exact name exists or nothing matches.
+std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
+  if (name == "..") return name;
+  if (Exists(folder + "/" + name)) return name;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return name;
+  std::string found = name;
+  while (const dirent* entry = readdir(listing)) {
+    if (EqualIgnoringCase(entry->d_name, name)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+}  // namespace
+
+std::string PrefixFolder() {
+  if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
+    std::string folder = prefix;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+  }
+  return HomeFolder() + "/.wine";
+}
+
+HostPathLookup LookUpHostPath(std::string_view windows_path) {
+  HostPathLookup lookup;
+  std::string root;
+  std::string_view rest = windows_path;
+  bool rooted = true;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    const char letter = LowerAscii(rest[0]);
+    if (letter < 'a' || letter > 'z') return lookup;
+    root = DriveRoot(letter);
+    if (root.empty()) return lookup;
+    rest.remove_prefix(2);  // "X:name" is taken as "X:\name": the updater keeps no per-drive folders
+  } else if (!rest.empty() && IsSeparator(rest[0])) {
+    root = DriveRoot('c');
+  } else {
+    root = ".";
+    rooted = false;
+  }
+
+  const std::vector<std::string> names = SplitComponents(rest, rooted);
+  std::string folder = root;
+  bool folder_exists = IsFolder(root);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // Once a folder is missing nothing below it exists, so the names stay as given.
+    const std::string name = folder_exists ? FindNameIgnoringCase(folder, names[i]) : names[i];
+    if (i + 1 == names.size()) {
+      lookup.folder = folder;
+      lookup.name_as_given = names[i];
+      lookup.folder_exists = folder_exists;
+      lookup.path = folder + "/" + name;
+      return lookup;
+    }
+    folder += "/" + name;
+    folder_exists = folder_exists && IsFolder(folder);
+  }
+  // The path names a root: the drive's root or the current folder.
+  lookup.path = root;
+  lookup.folder = root;
+  lookup.folder_exists = folder_exists;
+  return lookup;
+}
+
+std::string HostPath(std::string_view windows_path) { return LookUpHostPath(windows_path).path; }
+
+}  // namespace qz::platform::posix

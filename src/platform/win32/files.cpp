@@ -1,1 +1,144 @@
-// Being written.
+// Files and folders: thin wrappers over the Win32 file services.
+#include "platform/files.h"
+
+#include <windows.h>
+
+// windows.h maps these names onto their ANSI or wide functions; here they are ours.
+#undef CopyFile
+#undef MoveFile
+#undef DeleteFile
+
+namespace qz::platform {
+
+namespace {
+
+struct CreateFileArguments {
+  DWORD access;
+  DWORD share;
+  DWORD disposition;
+};
+
+CreateFileArguments ArgumentsFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kReadExclusiveExisting:
+      return {GENERIC_READ, 0, OPEN_EXISTING};
+    case OpenMode::kReadWriteExclusiveExisting:
+      return {GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING};
+    case OpenMode::kReadWriteShareReadExisting:
+      return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING};
+    case OpenMode::kWriteExclusiveCreateAlways:
+      return {GENERIC_WRITE, 0, CREATE_ALWAYS};
+    case OpenMode::kWriteExclusiveOpenAlways:
+      return {GENERIC_WRITE, 0, OPEN_ALWAYS};
+    case OpenMode::kWriteSharedCreateAlways:
+      // What the C runtime's fopen(..., "wb") asks for.
+      return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS};
+  }
+  return {0, 0, OPEN_EXISTING};
+}
+
+HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value()); }
+
+std::string Terminated(std::string_view text) { return std::string(text); }
+
+// SetFilePointer with no high part: the distance is a signed 32-bit value, and the
+// result INVALID_SET_FILE_POINTER always means failure.
+bool MovePointer(FileHandle file, LONG distance, DWORD method) {
+  return SetFilePointer(ToHandle(file), distance, nullptr, method) != INVALID_SET_FILE_POINTER;
+}
+
+}  // namespace
+
+FileHandle OpenFile(std::string_view path, OpenMode mode) {
+  const CreateFileArguments arguments = ArgumentsFor(mode);
+  HANDLE handle = CreateFileA(Terminated(path).c_str(), arguments.access, arguments.share, nullptr,
+                              arguments.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return FileHandle(reinterpret_cast<std::intptr_t>(handle));  // INVALID_HANDLE_VALUE is -1
+}
+
+std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count) {
+  DWORD read = 0;
+  if (!::ReadFile(ToHandle(file), buffer, count, &read, nullptr)) return std::nullopt;
+  return read;
+}
+
+std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+  DWORD written = 0;
+  if (!::WriteFile(ToHandle(file), data, count, &written, nullptr)) return std::nullopt;
+  return written;
+}
+
+bool SeekFromStart(FileHandle file, std::uint32_t offset) {
+  // A zero high part makes the whole unsigned 32-bit offset count; the result is then
+  // ambiguous with INVALID_SET_FILE_POINTER, which the last error settles.
+  LONG high = 0;
+  ::SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(ToHandle(file), static_cast<LONG>(offset), &high, FILE_BEGIN);
+  return low != INVALID_SET_FILE_POINTER || GetLastError() == NO_ERROR;
+}
+
+bool SeekFromCurrent(FileHandle file, std::int32_t delta) {
+  return MovePointer(file, delta, FILE_CURRENT);
+}
+
+bool SeekFromEnd(FileHandle file, std::int32_t delta) { return MovePointer(file, delta, FILE_END); }
+
+std::uint32_t FileSize(FileHandle file) { return GetFileSize(ToHandle(file), nullptr); }
+
+bool FlushFile(FileHandle file) { return FlushFileBuffers(ToHandle(file)) != 0; }
+
+bool CloseFile(FileHandle file) { return CloseHandle(ToHandle(file)) != 0; }
+
+bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
+  return CopyFileA(Terminated(from).c_str(), Terminated(to).c_str(), overwrite ? FALSE : TRUE) != 0;
+}
+
+bool MoveFile(std::string_view from, std::string_view to) {
+  return MoveFileA(Terminated(from).c_str(), Terminated(to).c_str()) != 0;
+}
+
+bool DeleteFile(std::string_view path) { return DeleteFileA(Terminated(path).c_str()) != 0; }
+
+bool SetAttributesNormal(std::string_view path) {
+  return SetFileAttributesA(Terminated(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+}
+
+bool SetAttributesReadOnly(std::string_view path) {
+  return SetFileAttributesA(Terminated(path).c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool PathExists(std::string_view path) {
+  return GetFileAttributesA(Terminated(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::uint32_t CreateFolder(std::string_view path) {
+  if (CreateDirectoryA(Terminated(path).c_str(), nullptr)) return 0;
+  return GetLastError();
+}
+
+bool RemoveFolder(std::string_view path) { return RemoveDirectoryA(Terminated(path).c_str()) != 0; }
+
+std::vector<FolderEntry> ListFolder(std::string_view pattern) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(Terminated(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return entries;
+  do {
+    entries.push_back({found.cFileName, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return entries;
+}
+
+std::string TempFolder() {
+  // Asked without a buffer, GetTempPathA gives the size the path needs with its
+  // terminator; the path it then writes ends with a backslash.
+  std::string folder(GetTempPathA(0, nullptr), '\0');
+  const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+  folder.resize(length < folder.size() ? length : 0);
+  return folder;
+}
+
+std::uint32_t LastError() { return GetLastError(); }
+
+}  // namespace qz::platform

@@ -1,0 +1,28 @@
+// Backup copies and the update log in the backup folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace qz {
+
+// The update log's name in the backup folder.
+inline constexpr std::string_view kUpdateLogName = "Log.txt";
+
+// "MM/DD/YY HH:MM:SS": the date and time of a file line.
+std::string FormatLogTimestamp(const platform::LocalTime& time);
+
+// Logs and copies a file that the walk is about to change: the line
+// "File:<dest> on <date> <time>\r\n" is appended to the update log (when it can be
+// opened), then the file is copied into the backup folder under Dest less everything up
+// to its first "\", overwriting an earlier copy. Nothing is reported; a file that does
+// not exist yet gets its line and no copy.
+void BackupFile(std::string_view destination_path, std::string_view dest);
+
+// Appends the run's "Build:<version>\r\n" line to the update log, the version read from
+// the parameter file ([Build] "version", 0 when missing).
+void AppendBuildLine(std::string_view parameter_file);
+
+}  // namespace qz

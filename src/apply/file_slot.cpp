@@ -1,0 +1,47 @@
+#include "apply/file_slot.h"
+
+#include "common/text.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+int FileSlot::Open(SlotMode mode) {
+  handle = pf::FileHandle();
+  switch (mode) {
+    case SlotMode::kRead:
+      handle = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+      break;
+    case SlotMode::kWrite:
+      handle = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateAlways);
+      break;
+  }
+  return handle.valid() ? 0 : -1;
+}
+
+std::uint32_t FileSlot::Size() const { return pf::FileSize(handle); }
+
+int FileSlot::WriteAll(const void* data, std::uint32_t count) {
+  const std::optional<std::uint32_t> written = pf::WriteFile(handle, data, count);
+  return (written && *written == count) ? 0 : -1;
+}
+
+int FileSlot::ReadExact(void* buffer, std::uint32_t count) {
+  // Only the count is judged: a failed read has read nothing, which fails unless nothing
+  // was asked for (ReadFile reports 0 bytes read when it fails).
+  const std::uint32_t read = pf::ReadFile(handle, buffer, count).value_or(0);
+  return read == count ? 0 : -1;
+}
+
+void FileSlot::Close() {
+  if (!handle.valid()) return;
+  pf::CloseFile(handle);
+  handle = pf::FileHandle();
+}
+
+void FillFileSlot(FileSlot& slot, std::string_view path, std::int32_t tag) {
+  slot.path = CutToBuffer(path, kFileSlotPathBufferSize);
+  slot.tag = tag;
+}
+
+}  // namespace qz

@@ -1,0 +1,195 @@
+#include "apply/manifest_walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "apply/backup.h"
+#include "apply/build_stamp.h"
+#include "apply/delta_patch.h"
+#include "apply/expand.h"
+#include "apply/file_slot.h"
+#include "apply/update_log.h"
+#include "common/text.h"
+#include "discovery/installation_data.h"
+#include "package/manifest.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "run/run_state.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+// Paths composed during the walk have room for 2047 characters.
+constexpr std::size_t kPathBufferSize = 2048;
+// Entry numbers are 16-bit, so no section can hold more entries than this.
+constexpr int kMaxEntries = 32767;
+// A replacement is expanded beside its destination under this suffix first.
+constexpr std::string_view kPartialSuffix = "~new";
+constexpr std::string_view kMainExecutable = "Orvane7.exe";
+
+struct Section {
+  std::string_view name;
+  std::string UpdateFolders::*folder;
+};
+
+// The walk visits the sections in this order. "Color Profiles" is never walked.
+constexpr Section kSections[] = {
+    {"Core", &UpdateFolders::application},
+    {"Tools", &UpdateFolders::tools},
+    {"User", &UpdateFolders::user},
+    {"Template", &UpdateFolders::template_folder},
+    {"Help", &UpdateFolders::help},
+    {"Filters", &UpdateFolders::filters},
+    {"Dict", &UpdateFolders::dictionaries},
+    {"Extras", &UpdateFolders::extras},
+    {"Color Inks", &UpdateFolders::color_inks},
+    {"Tutorial", &UpdateFolders::tutorial},
+    {"Wizards", &UpdateFolders::wizards},
+};
+
+std::string Join(std::string_view folder, std::string_view name) {
+  // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
+  return CutToBuffer(std::string(folder) + "\\" + std::string(name), kPathBufferSize);
+}
+
+void BackUpWhenEnabled(const std::string& destination_path, const std::string& dest) {
+  if (TheRun().flags.backup_enabled) BackupFile(destination_path, dest);
+}
+
+// Removes a file of ours, read-only or not.
+void Discard(const std::string& path) {
+  pf::SetAttributesNormal(path);
+  pf::DeleteFile(path);
+}
+
+bool PatchEntry(const Section& section, const std::string& folder, const std::string& dest,
+                const std::string& chunk_path) {
+  const std::string expanded = CutToBuffer(chunk_path + "_", kPathBufferSize);
+  if (ExpandFile(chunk_path, expanded) != kExpandDone) return false;
+
+  const std::string destination = Join(folder, dest);
+  const std::string output = CutToBuffer(destination + "Temp", kPathBufferSize);
+  FileSlot patch_slot, old_slot, output_slot;
+  FillFileSlot(patch_slot, expanded, 0);
+  FillFileSlot(old_slot, destination, 0);
+  FillFileSlot(output_slot, output, 0);
+
+  BackUpWhenEnabled(destination, dest);
+
+  // The main executable's installation-data block is blanked after the backup (so the
+  // copy holds the file as it was) and before the patch, which expects the blank block.
+  const bool main_executable =
+      section.name == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutable);
+  SavedInstallationData saved;
+  if (main_executable) BlankInstallationDataBlock(saved);
+
+  if (ApplyDeltaPatch(patch_slot, old_slot, output_slot) != 0) {
+    // A failed patch leaves the executable exactly as it was.
+    if (main_executable) RestoreInstallationDataBlock(saved);
+    return false;
+  }
+  // A move fails when its target exists, so the old file goes first.
+  pf::SetAttributesNormal(destination);
+  pf::DeleteFile(destination);
+  const bool moved = pf::MoveFile(output, destination);
+  pf::DeleteFile(expanded);
+  return moved;
+}
+
+bool ReplaceEntry(const std::string& folder, const std::string& dest,
+                  const std::string& chunk_path) {
+  const std::string destination = Join(folder, dest);
+  BackUpWhenEnabled(destination, dest);
+
+  // The old file stays until the new one is complete beside it.
+  const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kPathBufferSize);
+  if (ExpandFile(chunk_path, partial) != kExpandDone) {
+    Discard(partial);
+    return false;
+  }
+  // A move fails when its target exists, so the old file goes first.
+  pf::SetAttributesNormal(destination);
+  pf::DeleteFile(destination);
+  if (pf::MoveFile(partial, destination)) return true;
+  // The old file could not be removed: it stays, and the new one goes. Should the old
+  // one be gone, the complete new file is kept under its partial name rather than lost.
+  if (pf::PathExists(destination)) Discard(partial);
+  return false;
+}
+
+bool DeleteEntry(const std::string& folder, const std::string& dest) {
+  const std::string destination = Join(folder, dest);
+  BackUpWhenEnabled(destination, dest);
+  pf::SetAttributesNormal(destination);
+  pf::DeleteFile(destination);
+  return !pf::PathExists(destination);
+}
+
+// Carries out one entry; false when the entry did not complete.
+bool ApplyEntry(const Section& section, const std::string& folder, int action,
+                const std::string& dest, const std::string& chunk_path) {
+  const bool changes_a_file = action >= kActionPatch && action <= kActionReplaceToo;
+  if (!changes_a_file) return true;  // no entry, or an action that does nothing
+  // Without a Dest the path would name the target folder itself.
+  if (dest.empty()) return false;
+  switch (action) {
+    case kActionPatch: return PatchEntry(section, folder, dest, chunk_path);
+    case kActionDelete: return DeleteEntry(folder, dest);
+    default: return ReplaceEntry(folder, dest, chunk_path);
+  }
+}
+
+void LogFailedEntry(const std::string& folder, const std::string& dest) {
+  AppendLogLine(pf::TempFolder() + std::string(kErrorLogName),
+                "Error Updating File: " + Join(folder, dest) + "\r\n");
+}
+
+// The section's entry count; a negative one counts as none, and no count can exceed
+// what 16-bit entry numbers can name.
+int EntryCount(std::string_view section) {
+  const int count = pf::ReadProfileInt(section, "NumFiles", 0, TheRun().manifest_path);
+  return std::clamp(count, 0, kMaxEntries);
+}
+
+}  // namespace
+
+int ApplyManifest() {
+  RunState& run = TheRun();
+  SharedValue<std::int16_t>& current = run.progress.current_entry;
+  current.set(1);
+  bool any_failed = false;
+  // The reader leaves these as they were for an entry without an action.
+  std::string dest;
+  std::string chunk_path;
+
+  for (const Section& section : kSections) {
+    const std::string& folder = run.folders.*section.folder;
+    int remaining = EntryCount(section.name);
+    // A section whose folder is absent is not walked, but its entries keep their
+    // numbers: the later sections must read their own.
+    if (folder.empty()) {
+      current.set(static_cast<std::int16_t>(current.get() + remaining));
+      continue;
+    }
+    for (; remaining > 0; --remaining) {
+      const std::int16_t number = current.get();
+      const int action = ReadManifestEntry(section.name, number, dest, chunk_path);
+      // The entry count moves on before the action runs.
+      current.set(static_cast<std::int16_t>(number + 1));
+      if (!ApplyEntry(section, folder, action, dest, chunk_path)) {
+        any_failed = true;
+        LogFailedEntry(folder, dest);
+      }
+    }
+  }
+
+  const int stamped = StampBuildNumber(run.package_build);
+  if (stamped != 0) return stamped;
+  return any_failed ? kWalkIncomplete : 0;
+}
+
+}  // namespace qz

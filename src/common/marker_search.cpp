@@ -1,0 +1,64 @@
+#include "common/marker_search.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+constexpr std::uint32_t kOverlapThreshold = 130;
+constexpr std::int32_t kOverlap = 124;
+}  // namespace
+
+std::optional<std::size_t> FindMarker(const std::uint8_t* data, std::size_t n,
+                                      std::string_view marker) {
+  // Positions up to n - size - 1 means the marker must end before the n-th byte.
+  if (n <= marker.size()) return std::nullopt;
+  const std::uint8_t* end = data + n - 1;
+  const std::uint8_t* hit = std::search(data, end, marker.begin(), marker.end(),
+                                        [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
+  if (hit == end) return std::nullopt;
+  return static_cast<std::size_t>(hit - data);
+}
+
+MarkerSearch SearchMarkerInChunks(pf::FileHandle file, std::size_t preferred_chunk,
+                                  std::string_view marker) {
+  MarkerSearch search;
+  std::unique_ptr<std::uint8_t[]> buffer;
+  std::size_t chunk_size = preferred_chunk;
+  for (; chunk_size > 0; --chunk_size) {
+    buffer.reset(new (std::nothrow) std::uint8_t[chunk_size]);
+    if (buffer) break;
+  }
+  if (!buffer) {
+    search.outcome = MarkerSearch::Outcome::kNoBuffer;
+    return search;
+  }
+
+  std::uint64_t chunk_start = 0;
+  std::uint64_t position = 0;  // our own count of the file position, from where we began
+  for (;;) {
+    const auto read = pf::ReadFile(file, buffer.get(), static_cast<std::uint32_t>(chunk_size));
+    if (!read || *read == 0) break;
+    chunk_start = position;
+    position += *read;
+    if (auto offset = FindMarker(buffer.get(), *read, marker)) {
+      search.outcome = MarkerSearch::Outcome::kFound;
+      search.chunk_length = *read;
+      search.offset = *offset;
+      search.position = chunk_start + *offset;
+      return search;
+    }
+    if (*read > kOverlapThreshold) {
+      pf::SeekFromCurrent(file, -kOverlap);
+      position -= kOverlap;
+    }
+  }
+  search.outcome = MarkerSearch::Outcome::kNotFound;
+  return search;
+}
+
+}  // namespace qz

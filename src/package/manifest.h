@@ -1,0 +1,29 @@
+// Reading the staged manifest ("temp1.cab" in the work folder).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+// Entry actions of the manifest.
+inline constexpr int kActionNone = 0;
+inline constexpr int kActionPatch = 1;
+inline constexpr int kActionReplace = 2;
+inline constexpr int kActionDelete = 3;
+inline constexpr int kActionReplaceToo = 4;  // replaces, exactly as kActionReplace
+
+// Manifest values are read into buffers of 255 characters.
+inline constexpr std::size_t kManifestValueBufferSize = 255;
+
+// Reads entry `number` of a section from the manifest path: returns its action
+// ("File<n>Flag", 0 when missing). An action of 0 reads nothing else, so `dest` and
+// `chunk_path` keep what they held; otherwise "File<n>Dest" is read into `dest` (at most
+// 254 characters, empty when missing), and unless the action is a deletion the chunk
+// path becomes the work folder followed by "File<n>CAB".
+int ReadManifestEntry(std::string_view section, std::int16_t number, std::string& dest,
+                      std::string& chunk_path);
+
+}  // namespace qz

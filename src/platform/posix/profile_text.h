@@ -1,0 +1,32 @@
+// The text of a profile (INI) file: finding a key's value and changing it, as the
+// system's profile functions see the file.
+//
+// A line whose first non-blank character is "[" and that holds a "]" opens a section,
+// named by the text between them; the lines before the first section form the section
+// with the empty name. Any other non-blank line is a key: the text before its first "="
+// names it and the text after is its value; a line without "=" is a key without a value.
+// Names and values are taken without the blanks around them; names match without regard
+// to letter case. When a section or a key appears twice, only the first one counts.
+// Lines end with CR LF, LF or CR.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz::platform::posix {
+
+// The value of a key, without the blanks around it. Nothing when the section or the key
+// is missing or the key's line has no "=".
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
+                                            std::string_view key);
+
+// The text with a key set to a value. Everything else stays byte for byte: an existing key
+// has its line replaced by its name as spelt in the file, "=" and the value; a new key
+// goes after the last non-blank line of its section; a missing section is added after the
+// existing content. New lines end with CR LF. The written names and the value lose their
+// leading blanks, as the system's writer drops them.
+std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                             std::string_view value);
+
+}  // namespace qz::platform::posix

@@ -1,0 +1,66 @@
+// The per-thread last error, and the system error code that stands for each errno value.
+#include <cerrno>
+
+#include "platform/files.h"
+#include "platform/posix/host_paths.h"
+
+namespace qz::platform {
+
+namespace {
+// Windows keeps the last error per thread.
+thread_local std::uint32_t last_error = 0;
+
+// Codes of the system that have no constant in files.h because the logic never tests them.
+constexpr std::uint32_t kErrorGenFailure = 31;
+constexpr std::uint32_t kErrorInvalidHandle = 6;
+constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
+constexpr std::uint32_t kErrorNotEnoughMemory = 8;
+constexpr std::uint32_t kErrorNotSameDevice = 17;
+constexpr std::uint32_t kErrorWriteProtect = 19;
+constexpr std::uint32_t kErrorInvalidParameter = 87;
+constexpr std::uint32_t kErrorDiskFull = 112;
+constexpr std::uint32_t kErrorDirNotEmpty = 145;
+constexpr std::uint32_t kErrorFilenameExcedRange = 206;
+
+std::uint32_t CodeForErrno(int error_number) {
+  switch (error_number) {
+    case 0: return 0;
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR:
+    case ELOOP: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kErrorAccessDenied;
+    case EAGAIN:
+    case EBUSY:
+    case ETXTBSY: return kErrorSharingViolation;
+    case EEXIST: return kErrorAlreadyExists;
+    case EBADF: return kErrorInvalidHandle;
+    case EMFILE:
+    case ENFILE: return kErrorTooManyOpenFiles;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case EXDEV: return kErrorNotSameDevice;
+    case EROFS: return kErrorWriteProtect;
+    case EINVAL: return kErrorInvalidParameter;
+    case ENOSPC:
+    case EDQUOT: return kErrorDiskFull;
+    case ENOTEMPTY: return kErrorDirNotEmpty;
+    case ENAMETOOLONG: return kErrorFilenameExcedRange;
+    default: return kErrorGenFailure;
+  }
+}
+}  // namespace
+
+std::uint32_t LastError() { return last_error; }
+
+namespace posix {
+
+void SetLastError(std::uint32_t code) { last_error = code; }
+
+std::uint32_t SetLastErrorFromErrno(int error_number) {
+  last_error = CodeForErrno(error_number);
+  return last_error;
+}
+
+}  // namespace posix
+}  // namespace qz::platform

@@ -1,0 +1,36 @@
+// Implements the posix specific portion of the user-interface services: the terminal.
+// A message box is its caption and its text on one line of standard error; a question
+// then reads one line of standard input, and a line that starts with "y" or "Y" is Yes.
+#include "platform/ui.h"
+
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+namespace qz::platform {
+
+namespace {
+std::mutex terminal_mutex;
+}
+
+MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageStyle style) {
+  std::lock_guard lock(terminal_mutex);
+  std::string line;
+  line.append(caption).append(": ").append(text).append("\n");
+  if (style == MessageStyle::kYesNo) line.append("[y/N] ");
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  if (style != MessageStyle::kYesNo) return MessageAnswer::kOk;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return MessageAnswer::kNo;
+  return (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) ? MessageAnswer::kYes
+                                                                      : MessageAnswer::kNo;
+}
+
+void SimpleBeep() {
+  std::fputs("\a", stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace qz::platform

@@ -1,0 +1,86 @@
+// FileSlot: the patcher's only way to its files.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "apply/file_slot.h"
+#include "platform/files.h"
+#include "scratch_folder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+TEST(FileSlotTest, FillCutsThePathAndLeavesTheHandle) {
+  ScratchFolder scratch;
+  WriteText(scratch / "a.txt", "abc");
+  FileSlot slot;
+  FillFileSlot(slot, scratch / "a.txt", 0);
+  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  const std::intptr_t open_handle = slot.handle.value();
+
+  FillFileSlot(slot, std::string(2500, 'p'), 7);
+  EXPECT_EQ(slot.path, std::string(1999, 'p'));
+  EXPECT_EQ(slot.tag, 7);
+  EXPECT_EQ(slot.handle.value(), open_handle);
+  slot.Close();
+  EXPECT_FALSE(slot.handle.valid());
+}
+
+TEST(FileSlotTest, ModesOpenExistingForReadingAndCreateAnewForWriting) {
+  ScratchFolder scratch;
+  FileSlot slot;
+  FillFileSlot(slot, scratch / "f.bin", 0);
+
+  EXPECT_EQ(slot.Open(SlotMode::kRead), -1) << "reading needs an existing file";
+  EXPECT_FALSE(slot.handle.valid());
+
+  WriteText(slot.path, "old content");
+  ASSERT_EQ(slot.Open(SlotMode::kWrite), 0);
+  EXPECT_EQ(slot.WriteAll("new", 3), 0);
+  slot.Close();
+  EXPECT_EQ(ReadText(slot.path), "new") << "writing truncates an existing file";
+
+  // No sharing: a second open of the same file fails while the first is held.
+  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  FileSlot second;
+  FillFileSlot(second, slot.path, 0);
+  EXPECT_EQ(second.Open(SlotMode::kRead), -1);
+  EXPECT_EQ(slot.WriteAll("x", 1), -1) << "a slot opened for reading cannot write";
+  slot.Close();
+}
+
+TEST(FileSlotTest, AnyOtherModeOpensNothingAndForgetsTheHandle) {
+  ScratchFolder scratch;
+  WriteText(scratch / "f.bin", "abc");
+  FileSlot slot;
+  FillFileSlot(slot, scratch / "f.bin", 0);
+  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  const pf::FileHandle held = slot.handle;
+
+  for (int mode : {0, 3, -1}) {
+    EXPECT_EQ(slot.Open(static_cast<SlotMode>(mode)), -1) << "mode " << mode;
+    EXPECT_FALSE(slot.handle.valid());
+  }
+  pf::CloseFile(held);
+}
+
+TEST(FileSlotTest, ReadExactJudgesTheCount) {
+  ScratchFolder scratch;
+  WriteText(scratch / "f.bin", "12345");
+  FileSlot slot;
+  FillFileSlot(slot, scratch / "f.bin", 0);
+  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  EXPECT_EQ(slot.Size(), 5u);
+
+  char buffer[8] = {};
+  EXPECT_EQ(slot.ReadExact(buffer, 3), 0);
+  EXPECT_EQ(std::string(buffer, 3), "123");
+  EXPECT_EQ(slot.ReadExact(buffer, 3), -1) << "only 2 bytes were left";
+  EXPECT_EQ(slot.ReadExact(buffer, 0), 0);
+  slot.Close();
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,49 @@
+// A scratch installation wired into the run's state: the application folder and the
+// other target folders, a work folder holding the staged package, and the backup folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+#include "scratch_folder.h"
+
+namespace qz::test {
+
+class Installation {
+ public:
+  // Resets the run and points every folder of it into a new scratch folder. The
+  // application folder, the work folder and the backup folder exist; so do the
+  // folders of the sections "Tools", "User", "Help", "Filters" and "Tutorial".
+  Installation();
+
+  const UpdateFolders& folders() const { return TheRun().folders; }
+  std::string App(std::string_view name) const { return TheRun().folders.application + "\\" + std::string(name); }
+  std::string Work(std::string_view name) const { return TheRun().folders.work + std::string(name); }
+  std::string Backup(std::string_view name) const { return TheRun().folders.backup + std::string(name); }
+
+  // Writes the manifest "temp1.cab"; every "\n" of the text becomes CR LF.
+  void WriteManifest(std::string_view text) const;
+  // Writes the parameter file "QZUpdate.ini" the same way.
+  void WriteParameterFile(std::string_view text) const;
+  // Writes a staged chunk, SZDD-compressed.
+  void WriteChunk(std::string_view name, const Bytes& content) const;
+
+  ScratchFolder root;
+};
+
+// CR LF line ends for a text written with "\n".
+std::string WithCrLf(std::string_view text);
+
+// A main executable of `size` bytes: filler, the installation-data block at
+// `block_at` (the marker and installation-specific bytes) and, when `build_at` is given
+// (not npos), the build marker followed by "00390" and a NUL.
+Bytes MainExecutable(std::size_t size, std::size_t block_at, std::size_t build_at);
+
+// The bytes appended to the temporary folder's "RegLog.txt" since `from` (its earlier
+// size, from RegLogSize()).
+std::uint64_t RegLogSize();
+std::string RegLogSince(std::uint64_t from);
+
+}  // namespace qz::test

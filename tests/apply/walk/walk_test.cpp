@@ -1,0 +1,278 @@
+// The manifest walk over a small installation: every action, the numbering across
+// sections, failed entries, and the main executable's special handling.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "apply/manifest_walk.h"
+#include "discovery/installation_data.h"
+#include "installation_fixture.h"
+#include "patch_writer.h"
+#include "platform/files.h"
+#include "recording_ui.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+using patch::MakeDeltaPatch;
+
+Bytes Stamped391(Bytes bytes, std::size_t build_at) {
+  const std::string digits = "00391";
+  std::copy(digits.begin(), digits.end(), bytes.begin() + static_cast<std::ptrdiff_t>(build_at + 20));
+  return bytes;
+}
+
+Bytes WithBlankBlock(Bytes bytes, std::size_t block_at) {
+  std::copy(BlankTemplate().begin(), BlankTemplate().end(),
+            bytes.begin() + static_cast<std::ptrdiff_t>(block_at));
+  return bytes;
+}
+
+constexpr std::size_t kExeSize = 70000;
+constexpr std::size_t kBlockAt = 1000;
+constexpr std::size_t kBuildAt = 50000;
+
+TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
+  Installation inst;
+  const Bytes exe = MainExecutable(kExeSize, kBlockAt, kBuildAt);
+  WriteBytes(inst.App("Orvane7.exe"), exe);
+  const Bytes old_lib = ToBytes("library, first edition: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const Bytes new_lib = ToBytes("library, second edition: ABCDEFGHIJKLMNOPQRSTUVWXYZ!");
+  WriteBytes(inst.App("Lib.dll"), old_lib);
+  WriteText(inst.App("Old.dll"), "going");
+  WriteText(inst.folders().tools + "\\Tool.flt", "tool v1");
+  pf::CreateFolder(inst.folders().user + "\\Settings");
+  WriteText(inst.folders().user + "\\Settings\\user.ini", "[user]\r\nv=1\r\n");
+  pf::SetAttributesReadOnly(inst.folders().user + "\\Settings\\user.ini");
+
+  inst.WriteChunk("temp2.cab", MakeDeltaPatch(old_lib, new_lib));
+  inst.WriteChunk("temp3.cab", ToBytes("brand new"));
+  inst.WriteChunk("temp4.cab", ToBytes("tool v2"));
+  inst.WriteChunk("temp5.cab", ToBytes("[user]\r\nv=2\r\n"));
+  inst.WriteChunk("temp6.cab", ToBytes("lesson two"));
+  inst.WriteChunk("temp7.cab", ToBytes("never used"));
+  inst.WriteManifest(
+      "[Core]\nFile1CAB=temp2.cab\nFile1Dest=Lib.dll\nFile1Flag=1\n"
+      "File2Dest=Old.dll\nFile2Flag=3\n"
+      "File3CAB=temp3.cab\nFile3Dest=New.txt\nFile3Flag=2\nNumFiles=3\n"
+      "[Tools]\nFile4CAB=temp4.cab\nFile4Dest=Tool.flt\nFile4Flag=4\nNumFiles=1\n"
+      "[User]\nFile5CAB=temp5.cab\nFile5Dest=Settings\\user.ini\nFile5Flag=2\nNumFiles=1\n"
+      "[Template]\nNumFiles=0\n"
+      "[Color Profiles]\nFile6CAB=temp7.cab\nFile6Dest=Lesson.txt\nFile6Flag=2\nNumFiles=1\n"
+      "[Tutorial]\nFile6CAB=temp6.cab\nFile6Dest=Lesson.txt\nFile6Flag=4\nNumFiles=1\n"
+      "[General]\nTotalFiles=6\n");
+
+  EXPECT_EQ(ApplyManifest(), 0);
+
+  EXPECT_EQ(ReadBytes(inst.App("Lib.dll")), new_lib);
+  EXPECT_FALSE(pf::PathExists(inst.App("Old.dll")));
+  EXPECT_EQ(ReadText(inst.App("New.txt")), "brand new");
+  EXPECT_EQ(ReadText(inst.folders().tools + "\\Tool.flt"), "tool v2");
+  EXPECT_EQ(ReadText(inst.folders().user + "\\Settings\\user.ini"), "[user]\r\nv=2\r\n");
+  EXPECT_EQ(ReadText(inst.folders().tutorial + "\\Lesson.txt"), "lesson two");
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(exe, kBuildAt));
+  // Consumed chunks are gone; the one of the section that is never walked stays.
+  for (const char* chunk : {"temp2.cab", "temp2.cab_", "temp3.cab", "temp4.cab", "temp5.cab", "temp6.cab"}) {
+    EXPECT_FALSE(pf::PathExists(inst.Work(chunk))) << chunk;
+  }
+  EXPECT_TRUE(pf::PathExists(inst.Work("temp7.cab")));
+  EXPECT_FALSE(pf::PathExists(inst.App("Lib.dllTemp")));
+  EXPECT_EQ(TheRun().progress.current_entry.get(), 7);
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+  // Backups were off: the backup folder stays empty.
+  EXPECT_FALSE(pf::PathExists(inst.Backup("Log.txt")));
+}
+
+TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
+  Installation inst;
+  TheRun().flags.backup_enabled = true;
+  pf::CreateFolder(inst.folders().filters + "\\Sub");
+  pf::CreateFolder(inst.App("ZadIri"));
+  WriteText(inst.App("Readme.txt"), "old readme");
+  WriteText(inst.App("Old.dll"), "old dll");
+  WriteText(inst.App("ZadIri\\ALIAS.TXT"), "old alias");
+  WriteText(inst.folders().filters + "\\Sub\\F.flt", "old filter");
+  WriteText(inst.Backup("Log.txt"), "Build:390\r\n");
+  inst.WriteChunk("temp2.cab", ToBytes("new readme"));
+  inst.WriteChunk("temp3.cab", ToBytes("new file"));
+  inst.WriteChunk("temp4.cab", ToBytes("new alias"));
+  inst.WriteChunk("temp5.cab", ToBytes("new filter"));
+  inst.WriteManifest(
+      "[Core]\nFile1CAB=temp2.cab\nFile1Dest=Readme.txt\nFile1Flag=4\n"
+      "File2Dest=Old.dll\nFile2Flag=3\n"
+      "File3CAB=temp3.cab\nFile3Dest=Added.txt\nFile3Flag=4\n"
+      "File4CAB=temp4.cab\nFile4Dest=ZadIri\\ALIAS.TXT\nFile4Flag=4\nNumFiles=4\n"
+      "[Filters]\nFile5CAB=temp5.cab\nFile5Dest=\\Sub\\F.flt\nFile5Flag=4\nNumFiles=1\n");
+
+  EXPECT_EQ(ApplyManifest(), 0);
+
+  const std::string log = ReadText(inst.Backup("Log.txt"));
+  const std::string stamp = R"( on \d\d/\d\d/\d\d \d\d:\d\d:\d\d\r\n)";
+  const std::regex expected("Build:390\\r\\n"
+                            "File:Readme\\.txt" + stamp +
+                            "File:Old\\.dll" + stamp +
+                            "File:Added\\.txt" + stamp +
+                            R"(File:ZadIri\\ALIAS\.TXT)" + stamp +
+                            R"(File:\\Sub\\F\.flt)" + stamp);
+  EXPECT_TRUE(std::regex_match(log, expected)) << log;
+  EXPECT_EQ(ReadText(inst.Backup("Readme.txt")), "old readme");
+  EXPECT_EQ(ReadText(inst.Backup("Old.dll")), "old dll");
+  EXPECT_EQ(ReadText(inst.Backup("ALIAS.TXT")), "old alias");  // first folder level dropped
+  EXPECT_FALSE(pf::PathExists(inst.Backup("Added.txt")));      // nothing to copy yet
+  // "\Sub\F.flt" loses only its leading separator: "Sub" is not made in the backup folder.
+  EXPECT_FALSE(pf::PathExists(inst.Backup("Sub")));
+  EXPECT_EQ(ReadText(inst.folders().filters + "\\\\Sub\\F.flt"), "new filter");
+}
+
+TEST(ManifestWalk, SkippedSectionsKeepTheirEntryNumbers) {
+  Installation inst;
+  TheRun().folders.tools.clear();  // no Tools folder: its entries must not land at the root
+  TheRun().folders.user.clear();
+  inst.WriteChunk("temp2.cab", ToBytes("core"));
+  inst.WriteChunk("temp3.cab", ToBytes("tools"));
+  inst.WriteChunk("temp4.cab", ToBytes("user a"));
+  inst.WriteChunk("temp5.cab", ToBytes("user b"));
+  inst.WriteChunk("temp6.cab", ToBytes("help"));
+  inst.WriteManifest(
+      "[Core]\nFile1CAB=temp2.cab\nFile1Dest=Core.txt\nFile1Flag=4\nNumFiles=1\n"
+      "[Tools]\nFile2CAB=temp3.cab\nFile2Dest=Tool.txt\nFile2Flag=4\nNumFiles=1\n"
+      "[User]\nFile3CAB=temp4.cab\nFile3Dest=a.txt\nFile3Flag=4\n"
+      "File4CAB=temp5.cab\nFile4Dest=b.txt\nFile4Flag=4\nNumFiles=2\n"
+      "[Template]\nNumFiles=-5\n"
+      "[Help]\nFile5CAB=temp6.cab\nFile5Dest=Help.txt\nFile5Flag=4\nNumFiles=1\n");
+
+  EXPECT_EQ(ApplyManifest(), 0);
+
+  EXPECT_EQ(ReadText(inst.App("Core.txt")), "core");
+  EXPECT_EQ(ReadText(inst.folders().help + "\\Help.txt"), "help");
+  EXPECT_EQ(TheRun().progress.current_entry.get(), 6);
+  for (const char* chunk : {"temp3.cab", "temp4.cab", "temp5.cab"}) {
+    EXPECT_TRUE(pf::PathExists(inst.Work(chunk))) << chunk << " was used";
+  }
+}
+
+TEST(ManifestWalk, EntriesWithoutAnActionOnlyUseUpTheirNumber) {
+  Installation inst;
+  WriteText(inst.App("Keep.txt"), "kept");
+  inst.WriteChunk("temp2.cab", ToBytes("x"));
+  // Missing flag, 0, negative, 5 and above: nothing happens, and nothing failed.
+  inst.WriteManifest(
+      "[Core]\nFile2CAB=temp2.cab\nFile2Dest=Keep.txt\nFile2Flag=0\n"
+      "File3CAB=temp2.cab\nFile3Dest=Keep.txt\nFile3Flag=-1\n"
+      "File4CAB=temp2.cab\nFile4Dest=Keep.txt\nFile4Flag=5\n"
+      "File5CAB=temp2.cab\nFile5Dest=Keep.txt\nFile5Flag=77\nNumFiles=5\n");
+  const std::uint64_t reglog = RegLogSize();
+
+  EXPECT_EQ(ApplyManifest(), 0);
+
+  EXPECT_EQ(ReadText(inst.App("Keep.txt")), "kept");
+  EXPECT_TRUE(pf::PathExists(inst.Work("temp2.cab")));
+  EXPECT_EQ(TheRun().progress.current_entry.get(), 6);
+  EXPECT_EQ(RegLogSince(reglog), "");
+}
+
+TEST(ManifestWalk, FailedEntriesAreRecordedAndTheWalkGoesOn) {
+  Installation inst;
+  const std::string app = inst.folders().application;
+  WriteText(inst.App("Unreadable.dat"), "old data");
+  WriteText(inst.App("Held.dll"), "held");
+  WriteText(inst.App("Patched.dll"), "patch me");
+  WriteText(inst.App("Last.txt"), "old last");
+  inst.WriteChunk("temp2.cab", ToBytes("lost"));
+  // temp3.cab is missing: the chunk cannot be opened.
+  Bytes bad_patch = MakeDeltaPatch(ToBytes("patch me"), ToBytes("patched!"));
+  bad_patch.back() ^= 0x55;  // the trailer no longer matches
+  inst.WriteChunk("temp4.cab", bad_patch);
+  inst.WriteChunk("temp5.cab", ToBytes("no dest"));
+  inst.WriteChunk("temp6.cab", ToBytes("new last"));
+  inst.WriteManifest(
+      "[Core]\nFile1CAB=temp2.cab\nFile1Dest=Missing\\x.dll\nFile1Flag=2\n"
+      "File2CAB=temp3.cab\nFile2Dest=Unreadable.dat\nFile2Flag=2\n"
+      "File3Dest=Held.dll\nFile3Flag=3\n"
+      "File4CAB=temp4.cab\nFile4Dest=Patched.dll\nFile4Flag=1\n"
+      "File5CAB=temp5.cab\nFile5Flag=2\n"
+      "File6CAB=temp6.cab\nFile6Dest=Last.txt\nFile6Flag=2\nNumFiles=6\n");
+  const std::uint64_t reglog = RegLogSize();
+  pf::FileHandle held = pf::OpenFile(inst.App("Held.dll"), pf::OpenMode::kReadExclusiveExisting);
+  ASSERT_TRUE(held.valid());
+
+  const int result = ApplyManifest();
+  pf::CloseFile(held);
+
+  EXPECT_EQ(result, kWalkIncomplete);
+  EXPECT_FALSE(pf::PathExists(inst.App("Missing")));
+  EXPECT_EQ(ReadText(inst.App("Unreadable.dat")), "old data");
+  EXPECT_FALSE(pf::PathExists(inst.App("Unreadable.dat~new")));
+  EXPECT_EQ(ReadText(inst.App("Held.dll")), "held");
+  EXPECT_EQ(ReadText(inst.App("Patched.dll")), "patch me");
+  EXPECT_EQ(ReadText(inst.App("Last.txt")), "new last");
+  const std::string errors = RegLogSince(reglog);
+  const std::string patch_error = "Error Patching File: " + app + "\\Patched.dllTemp\r\n";
+  EXPECT_EQ(errors, "Error Updating File: " + app + "\\Missing\\x.dll\r\n"
+                    "Error Updating File: " + app + "\\Unreadable.dat\r\n"
+                    "Error Updating File: " + app + "\\Held.dll\r\n" +
+                    patch_error +
+                    "Error Updating File: " + app + "\\Patched.dll\r\n"
+                    "Error Updating File: " + app + "\\\r\n");
+  const std::vector<ShownMessage> expected_messages = {
+      {"Orvane Updater", "The patch was not applied successfully, because of a checksum error",
+       pf::MessageStyle::kOk}};
+  EXPECT_EQ(RecordingUi::Shown(), expected_messages);
+}
+
+class MainExecutablePatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBytes(inst.App("Orvane7.exe"), exe);
+    TheRun().flags.backup_enabled = true;
+  }
+  void Manifest(std::string_view section, std::string_view dest) {
+    inst.WriteManifest("[" + std::string(section) + "]\nFile1CAB=temp2.cab\nFile1Dest=" +
+                       std::string(dest) + "\nFile1Flag=1\nNumFiles=1\n");
+  }
+  Installation inst;
+  const Bytes exe = MainExecutable(kExeSize, kBlockAt, kBuildAt);
+};
+
+TEST_F(MainExecutablePatch, IsBlankedBeforeItIsPatched) {
+  // The patch was made against the executable with its block blanked.
+  Bytes next = exe;
+  next[30000] ^= 0xFF;
+  inst.WriteChunk("temp2.cab", MakeDeltaPatch(WithBlankBlock(exe, kBlockAt), next));
+  Manifest("Core", "oRVANE7.EXE");
+
+  EXPECT_EQ(ApplyManifest(), 0);
+
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(next, kBuildAt));
+  EXPECT_EQ(ReadBytes(inst.Backup("oRVANE7.EXE")), exe);  // copied before the blanking
+}
+
+TEST_F(MainExecutablePatch, FailedPatchLeavesItExactlyAsItWas) {
+  Bytes patch = MakeDeltaPatch(WithBlankBlock(exe, kBlockAt), ToBytes("other"));
+  patch.back() ^= 1;
+  inst.WriteChunk("temp2.cab", patch);
+  Manifest("Core", "Orvane7.exe");
+
+  EXPECT_EQ(ApplyManifest(), kWalkIncomplete);
+
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(exe, kBuildAt));
+}
+
+TEST_F(MainExecutablePatch, IsNotBlankedOutsideTheCoreSection) {
+  // In another section the name is just a file: the patch applies to it as it stands.
+  const std::string tools_exe = inst.folders().tools + "\\Orvane7.exe";
+  WriteBytes(tools_exe, exe);
+  Bytes next = exe;
+  next[10] ^= 0xFF;
+  inst.WriteChunk("temp2.cab", MakeDeltaPatch(exe, next));
+  inst.WriteManifest("[Core]\nNumFiles=0\n[Tools]\nFile1CAB=temp2.cab\nFile1Dest=Orvane7.exe\nFile1Flag=1\nNumFiles=1\n");
+
+  EXPECT_EQ(ApplyManifest(), 0);
+
+  EXPECT_EQ(ReadBytes(tools_exe), next);
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(exe, kBuildAt));
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,103 @@
+// The update worker from its thread entry: the build line, the walk, the clean-up, the
+// status for the outside client, the relaunch and the finish state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "installation_fixture.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "recording_ui.h"
+#include "run/update_worker.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+std::vector<std::string> WorkFolderNames(const Installation& inst) {
+  std::vector<std::string> names;
+  for (const pf::FolderEntry& entry : pf::ListFolder(inst.Work("*.*"))) {
+    if (entry.name != "." && entry.name != "..") names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Status(const Installation& inst, const char* key) {
+  return pf::ReadProfileString("Status", key, "<none>", 255, inst.Work("QZUpdate.ini"));
+}
+
+const ShownMessage kCannotLaunch{"Orvane Updater", "Orvane could not be launched",
+                                 pf::MessageStyle::kOk};
+
+TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
+  Installation inst;
+  TheRun().flags.backup_enabled = true;
+  // The parameter file keeps whatever letter case it was staged with.
+  WriteText(inst.Work("qzupdate.INI"), WithCrLf("[Build]\nversion=391\n[General]\n"));
+  WriteText(inst.App("A.txt"), "old");
+  inst.WriteChunk("temp2.cab", ToBytes("new"));
+  inst.WriteChunk("temp9.cab", ToBytes("left over"));
+  pf::CreateFolder(inst.Work("Sub"));
+  WriteText(inst.Work("Sub\\keep.txt"), "kept");
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=4\nNumFiles=1\n"
+                     "[General]\nTotalFiles=1\n");
+
+  EXPECT_EQ(UpdateWorker(nullptr), 0u);
+
+  EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
+  EXPECT_TRUE(std::regex_match(
+      ReadText(inst.Backup("Log.txt")),
+      std::regex(R"(Build:391\r\nFile:A\.txt on \d\d/\d\d/\d\d \d\d:\d\d:\d\d\r\n)")));
+  EXPECT_EQ(WorkFolderNames(inst), (std::vector<std::string>{"Sub", "qzupdate.INI"}));
+  EXPECT_EQ(ReadText(inst.Work("Sub\\keep.txt")), "kept");
+  EXPECT_EQ(Status(inst, "CurStat"), "3");
+  EXPECT_EQ(Status(inst, "ErrorCode"), "<none>");
+  // The stored content stays as it was; the status follows it.
+  EXPECT_EQ(ReadText(inst.Work("QZUpdate.ini")).rfind("[Build]\r\nversion=391\r\n[General]\r\n", 0), 0u);
+  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+  // There is no main executable to start again.
+  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kCannotLaunch});
+}
+
+TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {
+  Installation inst;
+  TheRun().flags.backup_enabled = true;
+  inst.WriteParameterFile("[General]\n");  // no [Build] version: the build line says 0
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=None\\x.txt\nFile1Flag=2\nNumFiles=1\n");
+  inst.WriteChunk("temp2.cab", ToBytes("x"));
+
+  UpdateWorker(nullptr);
+
+  EXPECT_EQ(Status(inst, "CurStat"), "4");
+  EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
+  EXPECT_EQ(ReadText(inst.Backup("Log.txt")).rfind("Build:0\r\n", 0), 0u);
+
+  TheRun().flags.finish_state.set(kFinishStateRunning);
+  inst.WriteManifest("[Core]\nNumFiles=0\n");
+  UpdateWorker(nullptr);
+
+  EXPECT_EQ(Status(inst, "CurStat"), "3");
+  EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
+  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+}
+
+TEST(UpdateWorker, LeavesTheBackupFolderAloneWithoutBackups) {
+  Installation inst;
+  inst.WriteParameterFile("[Build]\nversion=391\n");
+  WriteText(inst.App("A.txt"), "old");
+  inst.WriteChunk("temp2.cab", ToBytes("new"));
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\nNumFiles=1\n");
+
+  UpdateWorker(nullptr);
+
+  EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
+  EXPECT_FALSE(pf::PathExists(inst.Backup("Log.txt")));
+  EXPECT_FALSE(pf::PathExists(inst.Backup("A.txt")));
+  EXPECT_EQ(Status(inst, "CurStat"), "3");
+}
+
+}  // namespace
+}  // namespace qz::test

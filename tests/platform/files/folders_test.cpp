@@ -1,0 +1,99 @@
+// Creating, removing and listing folders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "scratch_folder.h"
+
+namespace qz::platform {
+namespace {
+
+using test::ScratchFolder;
+using test::WriteText;
+
+TEST(CreateFolderTest, ReportsExistingAndMissingParent) {
+  ScratchFolder scratch;
+  WriteText(scratch / "file", "f");
+  EXPECT_EQ(CreateFolder(scratch / "new"), 0u);
+  EXPECT_TRUE(PathExists(scratch / "new"));
+  EXPECT_EQ(CreateFolder(scratch / "new"), kErrorAlreadyExists);
+  EXPECT_EQ(CreateFolder(scratch / "NEW"), kErrorAlreadyExists);
+  EXPECT_EQ(CreateFolder(scratch / "file"), kErrorAlreadyExists);
+  EXPECT_EQ(CreateFolder(scratch / "missing\\child"), kErrorPathNotFound);
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
+  EXPECT_EQ(CreateFolder(scratch / "with slash\\"), 0u);
+}
+
+TEST(RemoveFolderTest, RemovesOnlyAnEmptyFolder) {
+  ScratchFolder scratch;
+  ASSERT_EQ(CreateFolder(scratch / "full"), 0u);
+  WriteText(scratch / "full\\x.txt", "x");
+  EXPECT_FALSE(RemoveFolder(scratch / "full"));
+  EXPECT_TRUE(PathExists(scratch / "full\\x.txt"));
+  ASSERT_TRUE(DeleteFile(scratch / "full\\x.txt"));
+  EXPECT_TRUE(RemoveFolder(scratch / "full"));
+  EXPECT_FALSE(PathExists(scratch / "full"));
+  EXPECT_FALSE(RemoveFolder(scratch / "full"));
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+}
+
+std::vector<std::string> Names(const std::vector<FolderEntry>& entries) {
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ListFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"alpha.txt", "Beta.TXT", "gamma", "delta.ini", "a.b.c"}) {
+      WriteText(scratch_ / name, "x");
+    }
+    ASSERT_EQ(CreateFolder(scratch_ / "Sub"), 0u);
+  }
+  ScratchFolder scratch_;
+};
+
+TEST_F(ListFolderTest, PatternsMatchWithoutRegardToCase) {
+  using Names_ = std::vector<std::string>;
+  struct Case {
+    const char* pattern;
+    Names_ expected;
+  };
+  const Names_ everything = {".", "..", "Beta.TXT", "Sub", "a.b.c", "alpha.txt", "delta.ini", "gamma"};
+  const Case cases[] = {
+      {"*.*", everything},  // also the names without a dot
+      {"*", everything},
+      {"*.txt", {"Beta.TXT", "alpha.txt"}},
+      {"?ETA.txt", {"Beta.TXT"}},
+      {"ALPHA.*", {"alpha.txt"}},
+      {"gamma.*", {"gamma"}},
+      {"*.c", {"a.b.c"}},
+      {"d*", {"delta.ini"}},
+      {"sub", {"Sub"}},
+      {"?", {"."}},
+      {"*.none", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Names(ListFolder(scratch_ / c.pattern)), c.expected);
+  }
+}
+
+TEST_F(ListFolderTest, TellsFoldersFromFiles) {
+  for (const FolderEntry& entry : ListFolder(scratch_ / "*.*")) {
+    SCOPED_TRACE(entry.name);
+    const bool folder = entry.name == "." || entry.name == ".." || entry.name == "Sub";
+    EXPECT_EQ(entry.is_directory, folder);
+  }
+}
+
+TEST_F(ListFolderTest, MissingFolderListsNothing) {
+  EXPECT_TRUE(ListFolder(scratch_ / "absent\\*.*").empty());
+  EXPECT_TRUE(ListFolder(scratch_ / "gamma\\*.*").empty());
+}
+
+}  // namespace
+}  // namespace qz::platform

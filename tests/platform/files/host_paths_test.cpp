@@ -1,0 +1,144 @@
+// The posix backend's mapping of Windows paths onto a Wine-style prefix, and the
+// temporary folder it reads from the prefix.
+#include "platform/posix/host_paths.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files.h"
+
+namespace qz::platform::posix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh prefix folder on the host, made the current one for the test.
+class PrefixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qz-prefix-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    prefix_ = pattern;
+    if (const char* old = getenv("WINEPREFIX")) saved_prefix_ = old;
+    setenv("WINEPREFIX", prefix_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_prefix_) {
+      setenv("WINEPREFIX", saved_prefix_->c_str(), 1);
+    } else {
+      unsetenv("WINEPREFIX");
+    }
+    fs::remove_all(prefix_);
+  }
+  void MakeFolder(const std::string& relative) { fs::create_directories(prefix_ + "/" + relative); }
+
+  std::string prefix_;
+  std::optional<std::string> saved_prefix_;
+};
+
+TEST_F(PrefixTest, DrivesMapThroughDosdevices) {
+  // Without dosdevices, C: is drive_c; every other drive is unmapped.
+  EXPECT_EQ(HostPath("C:\\Windows\\win.ini"), prefix_ + "/drive_c/Windows/win.ini");
+  EXPECT_EQ(HostPath("D:\\data"), "");
+
+  MakeFolder("drive_c");
+  MakeFolder("dosdevices");
+  MakeFolder("elsewhere");
+  fs::create_directory_symlink("../drive_c", prefix_ + "/dosdevices/c:");
+  fs::create_directory_symlink(prefix_ + "/elsewhere", prefix_ + "/dosdevices/d:");
+  struct Case {
+    const char* windows;
+    std::string host;
+  };
+  const Case cases[] = {
+      {"C:\\a\\b.txt", prefix_ + "/dosdevices/c:/a/b.txt"},
+      {"c:/a/b.txt", prefix_ + "/dosdevices/c:/a/b.txt"},
+      {"\\a\\b.txt", prefix_ + "/dosdevices/c:/a/b.txt"},
+      {"d:\\x\\\\y\\", prefix_ + "/dosdevices/d:/x/y"},
+      {"D:\\x\\..\\..\\y\\.\\z", prefix_ + "/dosdevices/d:/y/z"},
+      {"C:\\", prefix_ + "/dosdevices/c:"},
+      {"relative\\name.txt", "./relative/name.txt"},
+      {"..\\up.txt", "./../up.txt"},
+      {"Q:\\unmapped", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windows);
+    EXPECT_EQ(HostPath(c.windows), c.host);
+  }
+}
+
+TEST_F(PrefixTest, ExistingNamesAreFoundWithoutRegardToCase) {
+  MakeFolder("drive_c/Program Files/Orvane");
+  std::ofstream(prefix_ + "/drive_c/Program Files/Orvane/Orvane7.exe") << "x";
+  // An exact name wins over one that differs only in case, which the host allows.
+  MakeFolder("drive_c/Both");
+  MakeFolder("drive_c/both");
+
+  struct Case {
+    const char* windows;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"C:\\PROGRAM FILES\\orvane\\ORVANE7.EXE", "/drive_c/Program Files/Orvane/Orvane7.exe"},
+      {"C:\\program files\\ORVANE\\New File.TXT", "/drive_c/Program Files/Orvane/New File.TXT"},
+      {"C:\\program files\\Missing\\Deeper", "/drive_c/Program Files/Missing/Deeper"},
+      {"C:\\both", "/drive_c/both"},
+      {"C:\\Both", "/drive_c/Both"},
+      {"C:\\BOTH", "/drive_c/Both"},  // either would do; the first that matches is kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.windows);
+    const std::string host = HostPath(c.windows);
+    if (std::string_view(c.windows) == "C:\\BOTH") {
+      EXPECT_TRUE(host == prefix_ + "/drive_c/Both" || host == prefix_ + "/drive_c/both") << host;
+    } else {
+      EXPECT_EQ(host, prefix_ + c.host);
+    }
+  }
+  EXPECT_TRUE(PathExists("c:\\program files\\orvane\\orvane7.exe"));
+}
+
+TEST_F(PrefixTest, TempFolderComesFromTheUserRegistry) {
+  std::ofstream(prefix_ + "/user.reg")
+      << "WINE REGISTRY Version 2\n\n"
+      << "[Control Panel\\\\Desktop] 1702540000\n\"TEMP\"=\"C:\\\\wrong\"\n\n"
+      << "[Environment] 1702540000\n#time=1da2c0b4a1f1e6e\n"
+      << "\"PATH\"=str(2):\"C:\\\\windows\"\n\"TEMP\"=str(2):\"C:\\\\users\\\\tester\\\\Temp\"\n";
+  EXPECT_EQ(TempFolder(), "C:\\users\\tester\\Temp\\");
+  EXPECT_TRUE(fs::is_directory(prefix_ + "/drive_c/users/tester/Temp"));
+}
+
+TEST_F(PrefixTest, TempFolderExpandsTheProfileVariable) {
+  std::ofstream(prefix_ + "/user.reg")
+      << "[Environment] 1702540000\n\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n";
+  const std::string folder = TempFolder();
+  EXPECT_EQ(folder.rfind("C:\\users\\", 0), 0u) << folder;
+  EXPECT_EQ(folder.substr(folder.size() - 20), "\\AppData\\Local\\Temp\\");
+  EXPECT_TRUE(PathExists(folder));
+}
+
+TEST_F(PrefixTest, TempFolderWithoutRegistryIsTheUsersTemp) {
+  // uid 0 logs in as root; another user has a name of their own.
+  const std::string folder = TempFolder();
+  EXPECT_EQ(folder.rfind("C:\\users\\", 0), 0u) << folder;
+  EXPECT_EQ(folder.substr(folder.size() - 6), "\\Temp\\");
+  if (getuid() == 0) EXPECT_EQ(folder, "C:\\users\\root\\Temp\\");
+  EXPECT_TRUE(fs::is_directory(HostPath(folder)));
+}
+
+TEST_F(PrefixTest, NewNamesKeepTheirCaseUnderExistingFolders) {
+  MakeFolder("drive_c/Data");
+  ASSERT_EQ(CreateFolder("C:\\DATA\\NewFolder"), 0u);
+  FileHandle file = OpenFile("c:\\data\\newfolder\\MixedCase.Txt", OpenMode::kWriteExclusiveCreateAlways);
+  ASSERT_TRUE(file.valid());
+  ASSERT_TRUE(CloseFile(file));
+  EXPECT_TRUE(fs::is_regular_file(prefix_ + "/drive_c/Data/NewFolder/MixedCase.Txt"));
+  EXPECT_FALSE(fs::exists(prefix_ + "/drive_c/DATA"));
+}
+
+}  // namespace
+}  // namespace qz::platform::posix

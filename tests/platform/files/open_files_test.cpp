@@ -1,0 +1,161 @@
+// Opening, reading, writing, seeking and sizing files; the codes of failed opens.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/files.h"
+#include "scratch_folder.h"
+
+namespace qz::platform {
+namespace {
+
+using test::Bytes;
+using test::ReadText;
+using test::ScratchFolder;
+using test::WriteText;
+
+std::string ReadAt(FileHandle file, std::uint32_t count) {
+  std::string text(count, '\0');
+  const std::optional<std::uint32_t> read = ReadFile(file, text.data(), count);
+  if (!read) return "<failed>";
+  text.resize(*read);
+  return text;
+}
+
+TEST(OpenFileTest, MissingFileOrFolderGivesItsCode) {
+  ScratchFolder scratch;
+  WriteText(scratch / "plain.txt", "x");
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    std::uint32_t error;
+  };
+  const Case cases[] = {
+      {"absent.txt", OpenMode::kReadExclusiveExisting, kErrorFileNotFound},
+      {"absent.txt", OpenMode::kReadWriteShareReadExisting, kErrorFileNotFound},
+      {"no folder\\absent.txt", OpenMode::kReadExclusiveExisting, kErrorPathNotFound},
+      {"no folder\\new.txt", OpenMode::kWriteExclusiveCreateAlways, kErrorPathNotFound},
+      {"plain.txt\\below.txt", OpenMode::kWriteExclusiveOpenAlways, kErrorPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileHandle file = OpenFile(scratch / c.name, c.mode);
+    EXPECT_FALSE(file.valid());
+    EXPECT_EQ(LastError(), c.error);
+  }
+}
+
+TEST(OpenFileTest, FolderCannotBeOpenedAsFile) {
+  ScratchFolder scratch;
+  ASSERT_EQ(CreateFolder(scratch / "sub"), 0u);
+  for (OpenMode mode : {OpenMode::kReadExclusiveExisting, OpenMode::kWriteExclusiveCreateAlways}) {
+    EXPECT_FALSE(OpenFile(scratch / "sub", mode).valid());
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+  }
+}
+
+TEST(OpenFileTest, CreateAlwaysTruncatesAndOpenAlwaysKeeps) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "file.txt";
+  WriteText(path, "old content");
+
+  FileHandle kept = OpenFile(path, OpenMode::kWriteExclusiveOpenAlways);
+  ASSERT_TRUE(kept.valid());
+  EXPECT_EQ(LastError(), kErrorAlreadyExists);  // Windows says it found the file
+  ASSERT_TRUE(WriteFile(kept, "NEW", 3));
+  ASSERT_TRUE(CloseFile(kept));
+  EXPECT_EQ(ReadText(path), "NEW content");
+
+  FileHandle truncated = OpenFile(path, OpenMode::kWriteSharedCreateAlways);
+  ASSERT_TRUE(truncated.valid());
+  EXPECT_EQ(LastError(), kErrorAlreadyExists);
+  EXPECT_EQ(FileSize(truncated), 0u);
+  ASSERT_TRUE(CloseFile(truncated));
+
+  FileHandle created = OpenFile(scratch / "fresh.txt", OpenMode::kWriteExclusiveOpenAlways);
+  ASSERT_TRUE(created.valid());
+  EXPECT_EQ(LastError(), 0u);
+  ASSERT_TRUE(CloseFile(created));
+}
+
+TEST(OpenFileTest, HandleRefusesWhatItsAccessDoesNotAllow) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "file.txt";
+  WriteText(path, "abc");
+
+  FileHandle writer = OpenFile(path, OpenMode::kWriteExclusiveOpenAlways);
+  ASSERT_TRUE(writer.valid());
+  char byte = 0;
+  EXPECT_FALSE(ReadFile(writer, &byte, 1));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  ASSERT_TRUE(CloseFile(writer));
+
+  FileHandle reader = OpenFile(path, OpenMode::kReadExclusiveExisting);
+  ASSERT_TRUE(reader.valid());
+  EXPECT_FALSE(WriteFile(reader, "z", 1));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  ASSERT_TRUE(CloseFile(reader));
+  EXPECT_EQ(ReadText(path), "abc");
+}
+
+TEST(OpenFileTest, SeeksMoveThePositionAndStopAtTheStart) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "digits.txt";
+  WriteText(path, "0123456789");
+  FileHandle file = OpenFile(path, OpenMode::kReadWriteExclusiveExisting);
+  ASSERT_TRUE(file.valid());
+  EXPECT_EQ(FileSize(file), 10u);
+
+  ASSERT_TRUE(SeekFromStart(file, 4));
+  EXPECT_EQ(ReadAt(file, 2), "45");
+  ASSERT_TRUE(SeekFromCurrent(file, -3));
+  EXPECT_EQ(ReadAt(file, 1), "3");
+  // A position before the start is refused and the position stays.
+  EXPECT_FALSE(SeekFromCurrent(file, -5));
+  EXPECT_FALSE(SeekFromEnd(file, -11));
+  EXPECT_EQ(ReadAt(file, 1), "4");
+  ASSERT_TRUE(SeekFromEnd(file, -1));
+  EXPECT_EQ(ReadAt(file, 5), "9");
+  EXPECT_EQ(ReadAt(file, 5), "");  // at the end a read gives nothing and succeeds
+
+  // Writing past the end grows the file; the gap reads as zero bytes.
+  ASSERT_TRUE(SeekFromEnd(file, 2));
+  ASSERT_TRUE(WriteFile(file, "E", 1));
+  EXPECT_EQ(FileSize(file), 13u);
+  ASSERT_TRUE(FlushFile(file));
+  ASSERT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadText(path), std::string("0123456789\0\0E", 13));
+}
+
+TEST(OpenFileTest, LastErrorBelongsToTheCallingThread) {
+  ScratchFolder scratch;
+  EXPECT_FALSE(OpenFile(scratch / "absent.txt", OpenMode::kReadExclusiveExisting).valid());
+  std::uint32_t other_thread_error = 0;
+  std::thread other([&] {
+    OpenFile(scratch / "no folder\\absent.txt", OpenMode::kReadExclusiveExisting);
+    other_thread_error = LastError();
+  });
+  other.join();
+  EXPECT_EQ(other_thread_error, kErrorPathNotFound);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+}
+
+TEST(OpenFileTest, PathsTakeForwardSlashesAndDoubledSeparators) {
+  ScratchFolder scratch;
+  ASSERT_EQ(CreateFolder(scratch / "sub"), 0u);
+  WriteText(scratch / "sub\\\\doubled.txt", "d");
+  std::string forward = scratch / "sub/doubled.txt";
+  EXPECT_EQ(ReadText(forward), "d");
+  EXPECT_EQ(ReadText(scratch / "sub\\..\\sub\\.\\doubled.txt"), "d");
+}
+
+TEST(TempFolderTest, EndsWithBackslashAndExists) {
+  const std::string folder = TempFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '\\');
+  EXPECT_TRUE(PathExists(folder));
+  EXPECT_EQ(CreateFolder(folder), kErrorAlreadyExists);
+}
+
+}  // namespace
+}  // namespace qz::platform

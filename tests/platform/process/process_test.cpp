@@ -1,0 +1,52 @@
+// Processes, time and the string table, on both backends.
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/resources.h"
+#include "scratch_folder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+TEST(StartProcess, FailsForAModuleThatIsNotThere) {
+  ScratchFolder folder;
+  EXPECT_FALSE(pf::StartProcess(folder / "Orvane7.exe", "Orvane7.exe"));
+}
+
+TEST(StartProcess, FailsForAFileThatCannotRun) {
+  ScratchFolder folder;
+  WriteBytes(folder / "Orvane7.exe", Bytes{0x00, 0x07, 0x0E, 0x15, 0x1C});
+  EXPECT_FALSE(pf::StartProcess(folder / "Orvane7.exe", "Orvane7.exe"));
+}
+
+TEST(LocalTime, IsAPlausibleDateAndTime) {
+  const pf::LocalTime now = pf::CurrentLocalTime();
+  EXPECT_GE(now.year, 2020);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+  EXPECT_TRUE(now.day >= 1 && now.day <= 31);
+  EXPECT_TRUE(now.hour >= 0 && now.hour <= 23);
+  EXPECT_TRUE(now.minute >= 0 && now.minute <= 59);
+  EXPECT_TRUE(now.second >= 0 && now.second <= 60);
+}
+
+TEST(TickCount, MovesOnWhileTheThreadSleeps) {
+  const std::uint32_t before = pf::TickCount();
+  pf::SleepMilliseconds(50);
+  EXPECT_GE(static_cast<std::uint32_t>(pf::TickCount() - before), 40u);
+}
+
+TEST(StringTable, HoldsTheUpdaterTextsAndCutsThemToTheBuffer) {
+  EXPECT_EQ(pf::LoadText(4), "Color Inks");
+  EXPECT_EQ(pf::LoadText(8), "Wizards");
+  EXPECT_EQ(pf::LoadText(101), "File %d of %d");
+  EXPECT_EQ(pf::LoadText(105), "Orvane Updater");
+  EXPECT_EQ(pf::LoadText(115), "An Unknow Error Occured.");
+  EXPECT_EQ(pf::LoadText(105, 7), "Orvane");
+  EXPECT_EQ(pf::LoadText(3), "");
+}
+
+}  // namespace
+}  // namespace qz::test
