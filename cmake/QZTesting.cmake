@@ -24,7 +24,7 @@ function(qz_add_test_suite name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   else()
     include(GoogleTest)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX ${name}.
       PROPERTIES ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/test-prefix")
   endif()
 endfunction()

@@ -1,5 +1,6 @@
 #include "apply/delta_patch.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -233,9 +234,9 @@ std::optional<std::uint32_t> ReadBackChecksum(FileSlot& output) {
 // The u32 at the end of the patch file: the checksum the output must have.
 std::optional<std::uint32_t> ReadTrailer(FileSlot& patch) {
   if (patch.Open(SlotMode::kRead) != 0) return std::nullopt;
-  std::uint8_t trailer[kTrailerSize] = {};
+  std::array<std::uint8_t, kTrailerSize> trailer{};
   const bool read = pf::SeekFromEnd(patch.handle, -static_cast<std::int32_t>(kTrailerSize)) &&
-                    patch.ReadExact(trailer, kTrailerSize) == 0;
+                    patch.ReadExact(trailer.data(), kTrailerSize) == 0;
   patch.Close();
   if (!read) return std::nullopt;
   return std::uint32_t{trailer[0]} | std::uint32_t{trailer[1]} << 8 |

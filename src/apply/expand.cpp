@@ -1,7 +1,10 @@
 #include "apply/expand.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/lz.h"
@@ -12,7 +15,24 @@ namespace pf = qz::platform;
 
 namespace {
 constexpr int kCopyBufferSize = 32000;
+constexpr std::uint8_t kSzddMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr std::uint32_t kSzddHeaderSize = 14;
+
+// The uncompressed length that an SZDD file declares in its header, or nothing for a
+// file that is not SZDD-compressed (the expansion library passes those through).
+std::optional<std::uint32_t> DeclaredLength(std::string_view path) {
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+  if (!file.valid()) return std::nullopt;
+  std::uint8_t header[kSzddHeaderSize];
+  const auto read = pf::ReadFile(file, header, kSzddHeaderSize);
+  pf::CloseFile(file);
+  if (!read || *read != kSzddHeaderSize || !std::equal(std::begin(kSzddMagic), std::end(kSzddMagic), header)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(header[10] | header[11] << 8 | header[12] << 16 |
+                                    static_cast<std::uint32_t>(header[13]) << 24);
 }
+}  // namespace
 
 int ExpandFile(std::string_view source, std::string_view destination) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBufferSize]);
@@ -24,6 +44,10 @@ int ExpandFile(std::string_view source, std::string_view destination) {
   if (!output.valid()) return kExpandCannotCreate;
 
   int result = kExpandDone;
+  // The expansion library stops quietly where the data ends; a chunk cut short would
+  // pass for a complete one but for the length its header declares.
+  const std::optional<std::uint32_t> declared = DeclaredLength(source);
+  std::uint64_t expanded = 0;
   const int input = pf::LzOpenRead(source);
   if (input <= 0) {
     result = kExpandSourceUnreadable;
@@ -42,7 +66,9 @@ int ExpandFile(std::string_view source, std::string_view destination) {
         result = kExpandIncomplete;
         break;
       }
+      expanded += static_cast<std::uint32_t>(count);
     }
+    if (result == kExpandDone && declared && expanded != *declared) result = kExpandIncomplete;
     pf::LzClose(input);
   }
   if (!pf::CloseFile(output) && result == kExpandDone) result = kExpandIncomplete;

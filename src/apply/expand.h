@@ -7,7 +7,8 @@ namespace qz {
 
 // Results of ExpandFile.
 inline constexpr int kExpandDone = 0;             // expanded; the source has been deleted
-inline constexpr int kExpandIncomplete = 1;       // a read or a write failed; the source stays
+inline constexpr int kExpandIncomplete = 1;       // a read or a write failed, or the data ended
+                                                  // short of its declared length; the source stays
 inline constexpr int kExpandSourceUnreadable = 2;  // the source could not be opened
 inline constexpr int kExpandNoBuffer = 5;         // no copy buffer could be had
 inline constexpr int kExpandCannotCreate = -1;     // the destination could not be created

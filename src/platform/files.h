@@ -1,9 +1,10 @@
 // Files and folders: the Windows file services the updater relies on.
 //
-// Paths are Windows paths ("C:\Orvane\Orvane7.exe") everywhere; the posix backend maps
-// them into its Wine-style prefix only when it touches the host file system. Every call
-// reports failure as a value; LastError() gives the system error code of the most recent
-// failure on the calling thread (ERROR_ALREADY_EXISTS = 183 and the like).
+// Paths are Windows paths ("C:\Orvane\Orvane7.exe") everywhere, found without regard to
+// letter case; the posix backend maps them into its Wine-style prefix only when it touches
+// the host file system. Every call reports failure as a value; LastError() gives the
+// system error code of the most recent failure on the calling thread
+// (ERROR_ALREADY_EXISTS = 183 and the like).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,11 @@ class FileHandle {
   std::intptr_t value_ = kInvalid;
 };
 
-// Opens a file. An invalid handle on failure (LastError() tells why).
+// Opens a file. An invalid handle on failure (LastError() tells why): kErrorFileNotFound,
+// kErrorPathNotFound when a folder on the way is missing, kErrorSharingViolation, and
+// kErrorAccessDenied for a folder or for writing or re-creating a read-only file. After a
+// successful create-always or open-always open, LastError() is kErrorAlreadyExists when
+// the file existed (0 otherwise), as Windows reports it.
 FileHandle OpenFile(std::string_view path, OpenMode mode);
 
 // Reads up to `count` bytes at the file position. The count read (0 at the end of the
@@ -58,7 +63,8 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
 // Writes `count` bytes at the file position. The count written, or nothing on failure.
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count);
 
-// Moves the file position. Each returns false on failure (a position before the start).
+// Moves the file position. Each returns false on failure: a position before the start is
+// refused and the position stays where it was.
 bool SeekFromStart(FileHandle file, std::uint32_t offset);
 bool SeekFromCurrent(FileHandle file, std::int32_t delta);
 bool SeekFromEnd(FileHandle file, std::int32_t delta);
@@ -72,19 +78,25 @@ bool FlushFile(FileHandle file);
 // Closes the handle; false when the system reports a failure.
 bool CloseFile(FileHandle file);
 
-// Copies a file; with overwrite an existing target is replaced, otherwise the copy fails.
+// Copies a file with its attributes (a copy of a read-only file is read-only). With
+// overwrite an existing target is replaced unless it is read-only (kErrorAccessDenied);
+// without, an existing target fails with kErrorFileExists. The source is read sharing
+// reading and writing, so an open that does not share reading fails the copy with
+// kErrorSharingViolation, as does any open of the target.
 bool CopyFile(std::string_view from, std::string_view to, bool overwrite);
 
-// Renames a file. Fails when the target exists.
+// Renames a file or folder. Fails with kErrorAlreadyExists when the target exists, and
+// with kErrorSharingViolation when the file is open anywhere.
 bool MoveFile(std::string_view from, std::string_view to);
 
-// Deletes a file. Fails for a read-only file and for a file that is open anywhere.
+// Deletes a file. Fails with kErrorAccessDenied for a read-only file or a folder, and
+// with kErrorSharingViolation for a file that is open anywhere.
 bool DeleteFile(std::string_view path);
 
 // Sets the attributes to normal (clears read-only).
 bool SetAttributesNormal(std::string_view path);
 
-// Sets the read-only attribute.
+// Sets the read-only attribute (a folder ignores it).
 bool SetAttributesReadOnly(std::string_view path);
 
 // Whether a file or folder exists at the path.
@@ -103,8 +115,10 @@ struct FolderEntry {
 };
 
 // Lists what a pattern matches: a folder, a backslash and a name pattern with "*" and
-// "?" ("C:\Work\*.*"). Includes "." and ".." as the system does. Empty when the folder
-// does not exist or nothing matches.
+// "?" ("C:\Work\*.*"), matched without regard to letter case. A pattern that ends in ".*"
+// also matches names without a dot, so "*.*" matches every name. Includes "." and ".." as
+// the system does, except in a drive's root folder. Empty when the folder does not exist
+// or nothing matches; the order of the entries is the system's.
 std::vector<FolderEntry> ListFolder(std::string_view pattern);
 
 // The user's temporary folder as a Windows path ending in "\".

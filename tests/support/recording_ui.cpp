@@ -20,6 +20,13 @@ Recorder& TheRecorder() {
 using detail::Recorder;
 using detail::TheRecorder;
 
+std::ostream& operator<<(std::ostream& out, const ShownMessage& message) {
+  const char* style = message.style == platform::MessageStyle::kYesNo       ? "Yes/No"
+                      : message.style == platform::MessageStyle::kOkWarning ? "OK, warning"
+                                                                            : "OK";
+  return out << "[" << message.caption << "] " << message.text << " (" << style << ")";
+}
+
 void RecordingUi::Reset() {
   Recorder& r = TheRecorder();
   std::lock_guard lock(r.mutex);

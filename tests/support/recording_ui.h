@@ -3,6 +3,7 @@
 // answers (OK for an OK box, No for a question when the queue is empty).
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct ShownMessage {
   platform::MessageStyle style = platform::MessageStyle::kOk;
   bool operator==(const ShownMessage&) const = default;
 };
+
+// How a failing test prints a message box.
+std::ostream& operator<<(std::ostream& out, const ShownMessage& message);
 
 class RecordingUi {
  public:

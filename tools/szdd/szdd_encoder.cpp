@@ -126,25 +126,26 @@ class ItemWriter {
   int items_in_group_ = 8;
 };
 
-void AppendHeader(std::vector<std::uint8_t>& out, char missing_char, std::size_t length) {
-  out.insert(out.end(), kMagic.begin(), kMagic.end());
-  out.push_back(kModeA);
-  out.push_back(static_cast<std::uint8_t>(missing_char));
+// Magic, mode, the name's missing character and the uncompressed length.
+std::array<std::uint8_t, 14> Header(char missing_char, std::size_t length) {
+  std::array<std::uint8_t, 14> header{};
+  std::copy(kMagic.begin(), kMagic.end(), header.begin());
+  header[8] = kModeA;
+  header[9] = static_cast<std::uint8_t>(missing_char);
   const auto length32 = static_cast<std::uint32_t>(length);
-  for (int shift = 0; shift < 32; shift += 8) {
-    out.push_back(static_cast<std::uint8_t>(length32 >> shift));
-  }
+  for (int i = 0; i < 4; ++i) header[10 + i] = static_cast<std::uint8_t>(length32 >> (8 * i));
+  return header;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> EncodeSzdd(std::span<const std::uint8_t> data, char missing_char) {
-  std::vector<std::uint8_t> out;
-  out.reserve(14 + data.size() + data.size() / 8 + 16);
-  AppendHeader(out, missing_char, data.size());
+  const std::array<std::uint8_t, 14> header = Header(missing_char, data.size());
+  std::vector<std::uint8_t> out(header.begin(), header.end());
+  out.reserve(header.size() + data.size() + data.size() / 8 + 16);
 
-  std::vector<std::uint8_t> sequence(kWindowSize, ' ');
-  sequence.insert(sequence.end(), data.begin(), data.end());
+  std::vector<std::uint8_t> sequence(kWindowSize + data.size(), ' ');
+  std::copy(data.begin(), data.end(), sequence.begin() + kWindowSize);
 
   MatchFinder finder(sequence);
   // The blank area can be matched from the first byte on; its last positions are the

@@ -1,5 +1,4 @@
-// Whole-file and folder operations of platform/files.h: copy, move, delete, attributes,
-// folders.
+// Whole-file operations of platform/files.h: copy, move, delete, attributes, existence.
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
@@ -21,8 +20,6 @@ using posix::HostPathLookup;
 using posix::LookUpHostPath;
 using posix::SetLastError;
 using posix::SetLastErrorFromErrno;
-
-constexpr std::uint32_t kErrorDirectory = 267;  // "the directory name is invalid"
 
 bool Failed(std::uint32_t code) {
   SetLastError(code);
@@ -57,6 +54,13 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// A descriptor to claim a file through before it is deleted or renamed. One that cannot
+// write can still tell whether the file is open elsewhere (see ClaimForDeletion).
+int OpenForClaim(const std::string& host_path) {
+  const int fd = open(host_path.c_str(), O_RDWR | O_CLOEXEC);
+  return fd >= 0 ? fd : open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+}
 
 bool CopyContent(int from, int to) {
   std::vector<unsigned char> buffer(1 << 16);
@@ -104,9 +108,9 @@ bool MoveAcrossFileSystems(const HostPathLookup& from, const HostPathLookup& to)
 bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
   const HostPathLookup source_path = LookUpHostPath(from);
   const HostPathLookup target_path = LookUpHostPath(to);
-  // The source is read with others allowed to read it, so an open that does not share
-  // reading, or one that writes, makes the copy fail with a sharing violation.
-  Descriptor source(posix::OpenHostFile(source_path, {.read = true}, {.read = true},
+  // The source is read sharing reading and writing, as Wine's copy does: only an open
+  // that does not share reading makes the copy fail with a sharing violation.
+  Descriptor source(posix::OpenHostFile(source_path, {.read = true}, {.read = true, .write = true},
                                         Disposition::kOpenExisting));
   if (!source.valid()) return false;
   struct stat info;
@@ -143,15 +147,17 @@ bool MoveFile(std::string_view from, std::string_view to) {
   }
 
   // A file that is open anywhere cannot be renamed: our opens never share deletion.
-  Descriptor claim(S_ISDIR(source_info.st_mode)
-                       ? -1
-                       : open(source_path.path.c_str(), O_RDWR | O_CLOEXEC));
+  Descriptor claim(S_ISDIR(source_info.st_mode) ? -1 : OpenForClaim(source_path.path));
   if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
 
+  // The kernel refuses to replace a name that appeared since the check above; a file
+  // system that cannot promise that falls back to the check alone.
   const unsigned flags = target == target_path.path ? RENAME_NOREPLACE : 0;
-  if (renameat2(AT_FDCWD, source_path.path.c_str(), AT_FDCWD, target.c_str(), flags) == 0) {
-    return true;
+  int renamed = renameat2(AT_FDCWD, source_path.path.c_str(), AT_FDCWD, target.c_str(), flags);
+  if (renamed != 0 && errno == EINVAL && flags != 0) {
+    renamed = rename(source_path.path.c_str(), target.c_str());
   }
+  if (renamed == 0) return true;
   if (errno == EEXIST) return Failed(kErrorAlreadyExists);
   if (errno == EXDEV && !S_ISDIR(source_info.st_mode)) {
     return MoveAcrossFileSystems(source_path, target_path);
@@ -169,15 +175,10 @@ bool DeleteFile(std::string_view path) {
   }
   // Windows deletes neither a folder nor a read-only file through DeleteFile.
   if (S_ISDIR(info.st_mode) || posix::IsReadOnly(info)) return Failed(kErrorAccessDenied);
-  if (S_ISREG(info.st_mode)) {
-    Descriptor claim(open(where.path.c_str(), O_RDWR | O_CLOEXEC));
-    if (claim.valid() && !posix::ClaimForDeletion(claim.get())) {
-      return Failed(kErrorSharingViolation);
-    }
-    // The claim is held until the name is gone, so no open can slip in between.
-    if (unlink(where.path.c_str()) != 0) return FailedWithErrno();
-    return true;
-  }
+  // A file that is open anywhere cannot be deleted: our opens never share deletion. The
+  // claim is held until the name is gone, so no open can slip in between.
+  Descriptor claim(S_ISREG(info.st_mode) ? OpenForClaim(where.path) : -1);
+  if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
   if (unlink(where.path.c_str()) != 0) return FailedWithErrno();
   return true;
 }
@@ -205,34 +206,6 @@ bool PathExists(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   return StatExisting(where, info);
-}
-
-std::uint32_t CreateFolder(std::string_view path) {
-  const HostPathLookup where = LookUpHostPath(path);
-  if (where.path.empty()) {
-    SetLastError(kErrorPathNotFound);
-    return kErrorPathNotFound;
-  }
-  if (mkdir(where.path.c_str(), 0777) == 0) {
-    SetLastError(0);
-    return 0;
-  }
-  // An existing folder or file of that name gives kErrorAlreadyExists, a missing parent
-  // kErrorPathNotFound.
-  if (errno == ENOENT || errno == ENOTDIR) {
-    SetLastError(kErrorPathNotFound);
-    return kErrorPathNotFound;
-  }
-  return SetLastErrorFromErrno(errno);
-}
-
-bool RemoveFolder(std::string_view path) {
-  const HostPathLookup where = LookUpHostPath(path);
-  if (where.path.empty()) return Failed(kErrorPathNotFound);
-  if (rmdir(where.path.c_str()) == 0) return true;
-  if (errno == ENOTDIR && where.folder_exists) return Failed(kErrorDirectory);
-  posix::SetPathErrorFromErrno(where, errno);
-  return false;
 }
 
 }  // namespace qz::platform

@@ -53,9 +53,18 @@ std::string DriveRoot(char letter) {
   return {};
 }
 
+// A name without the trailing characters Windows drops; a name that is nothing else
+// stays as it is.
+std::string WithoutTrailing(std::string_view name, std::string_view dropped) {
+  const std::size_t end = name.find_last_not_of(dropped);
+  return std::string(end == std::string_view::npos ? name : name.substr(0, end + 1));
+}
+
 // Splits the part of a path after its root into names, resolving "." and ".." by name:
 // Windows normalises a path before it touches the disk, so "a\..\b" is "b" even when "a"
-// does not exist, and ".." never climbs above the root.
+// does not exist, and ".." never climbs above the root. It also drops the trailing dots of
+// every name and the trailing blanks of the last one ("dir.\file.txt. " is
+// "dir\file.txt").
 std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
   std::vector<std::string> names;
   std::size_t start = 0;
@@ -63,6 +72,7 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
     std::size_t end = start;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     const std::string_view name = rest.substr(start, end - start);
+    const bool last = rest.find_first_not_of("\\/", end) == std::string_view::npos;
     if (name.empty() || name == ".") {
       // doubled separators and "." name nothing
     } else if (name == "..") {
@@ -72,7 +82,7 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
         names.emplace_back(name);  // a relative path may climb above the current folder
       }
     } else {
-      names.emplace_back(name);
+      names.push_back(WithoutTrailing(name, last ? ". " : "."));
     }
     start = end + 1;
   }
@@ -110,6 +120,7 @@ std::string PrefixFolder() {
 
 HostPathLookup LookUpHostPath(std::string_view windows_path) {
   HostPathLookup lookup;
+  if (windows_path.empty()) return lookup;  // names nothing, as on Windows
   std::string root;
   std::string_view rest = windows_path;
   bool rooted = true;
@@ -118,7 +129,8 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
     if (letter < 'a' || letter > 'z') return lookup;
     root = DriveRoot(letter);
     if (root.empty()) return lookup;
-    rest.remove_prefix(2);  // "X:name" is taken as "X:\name": the updater keeps no per-drive folders
+    // "X:name" is taken as "X:\name": the updater keeps no current folder per drive.
+    rest.remove_prefix(2);
   } else if (!rest.empty() && IsSeparator(rest[0])) {
     root = DriveRoot('c');
   } else {
@@ -146,6 +158,7 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
   lookup.path = root;
   lookup.folder = root;
   lookup.folder_exists = folder_exists;
+  lookup.is_drive_root = rooted;
   return lookup;
 }
 

@@ -14,10 +14,11 @@ std::string PrefixFolder();
 // Maps a Windows path to a host path. "X:\a\b" is <prefix>/dosdevices/x:/a/b (drive c:
 // falls back to <prefix>/drive_c when dosdevices has no c:); "\a\b" is on drive C:; a path
 // without a drive or a leading backslash is relative to the host's current folder. "/" is
-// taken as a separator like "\", doubled separators count as one, and "." and ".." are
-// resolved by name, as Windows does before it looks at the disk. Each existing component
+// taken as a separator like "\", doubled separators count as one, "." and ".." are
+// resolved by name, and names lose their trailing dots (the last name its trailing blanks
+// too), as Windows does before it looks at the disk. Each existing component
 // is found without regard to letter case when the exact name does not exist. Empty when
-// the drive is not mapped.
+// the drive is not mapped or the path is empty.
 std::string HostPath(std::string_view windows_path);
 
 // What mapping a path found on the way, for services that must tell "file not found"
@@ -27,6 +28,7 @@ struct HostPathLookup {
   std::string folder;          // the host folder that holds the last component
   std::string name_as_given;   // the last component spelt as the caller spelt it
   bool folder_exists = false;  // `folder` exists and is a folder
+  bool is_drive_root = false;  // the path names a drive's root folder ("C:\")
 };
 HostPathLookup LookUpHostPath(std::string_view windows_path);
 

@@ -71,8 +71,8 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
     close(fd);
     return -1;
   }
-  const bool reports_existing =
-      existed && (disposition == Disposition::kCreateAlways || disposition == Disposition::kOpenAlways);
+  const bool reports_existing = existed && (disposition == Disposition::kCreateAlways ||
+                                            disposition == Disposition::kOpenAlways);
   SetLastError(reports_existing ? kErrorAlreadyExists : 0);
   return fd;
 }

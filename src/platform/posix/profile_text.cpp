@@ -161,7 +161,8 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
   const std::optional<SectionLines> found_section = FindSection(lines, Trim(section));
   if (!found_section) {
     if (!result.empty() && !EndsLine(result.back())) result += kLineEnd;
-    result += "[" + std::string(TrimLeading(section)) + "]" + std::string(kLineEnd) + new_key_line;
+    result.append("[").append(TrimLeading(section)).append("]").append(kLineEnd);
+    result += new_key_line;
     return result;
   }
   if (const std::optional<std::size_t> found_key = FindKey(lines, *found_section, Trim(key))) {

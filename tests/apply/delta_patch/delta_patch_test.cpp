@@ -284,8 +284,9 @@ TEST_F(DeltaPatchTest, OldFileHeldOpenFailsWith115) {
   pf::FileHandle holder = pf::OpenFile(old_path(), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(holder.valid());
 
-  const int result = Apply();
+  const int result = ApplyOnly();
   pf::CloseFile(holder);
+  ExpectInputsUnchanged();
 
   EXPECT_EQ(result, -1);
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kUnknownErrorBox});

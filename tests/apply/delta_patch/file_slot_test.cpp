@@ -74,11 +74,11 @@ TEST(FileSlotTest, ReadExactJudgesTheCount) {
   ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
   EXPECT_EQ(slot.Size(), 5u);
 
-  char buffer[8] = {};
-  EXPECT_EQ(slot.ReadExact(buffer, 3), 0);
-  EXPECT_EQ(std::string(buffer, 3), "123");
-  EXPECT_EQ(slot.ReadExact(buffer, 3), -1) << "only 2 bytes were left";
-  EXPECT_EQ(slot.ReadExact(buffer, 0), 0);
+  std::string buffer(8, '\0');
+  EXPECT_EQ(slot.ReadExact(buffer.data(), 3), 0);
+  EXPECT_EQ(buffer.substr(0, 3), "123");
+  EXPECT_EQ(slot.ReadExact(buffer.data(), 3), -1) << "only 2 bytes were left";
+  EXPECT_EQ(slot.ReadExact(buffer.data(), 0), 0);
   slot.Close();
 }
 

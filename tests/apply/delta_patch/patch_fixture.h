@@ -41,18 +41,26 @@ class PatchFixture {
   // Runs the patcher on slots filled as the manifest walk fills them, and checks that the
   // old file and the patch file are as they were written.
   int Apply(const std::string& output = {}) {
+    const int result = ApplyOnly(output);
+    ExpectInputsUnchanged();
+    return result;
+  }
+
+  int ApplyOnly(const std::string& output = {}) {
     FileSlot patch_slot, old_slot, output_slot;
     FillFileSlot(patch_slot, patch_path(), 0);
     FillFileSlot(old_slot, old_path(), 0);
     FillFileSlot(output_slot, output.empty() ? output_path() : output, 0);
-    const int result = ApplyDeltaPatch(patch_slot, old_slot, output_slot);
+    return ApplyDeltaPatch(patch_slot, old_slot, output_slot);
+  }
+
+  void ExpectInputsUnchanged() {
     if (old_) {
       EXPECT_EQ(ReadBytes(old_path()), *old_) << "the old file changed";
     }
     if (patch_) {
       EXPECT_EQ(ReadBytes(patch_path()), *patch_) << "the patch file changed";
     }
-    return result;
   }
 
  private:

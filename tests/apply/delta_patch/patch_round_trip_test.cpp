@@ -88,11 +88,12 @@ TEST_P(RoundTripTest, PatchTurnsOldIntoNew) {
 INSTANTIATE_TEST_SUITE_P(Generator, RoundTripTest, ::testing::ValuesIn(RoundTripCases()),
                          [](const auto& info) { return info.param.name; });
 
-// A patch carries the differences, not the file: a few edits cost a few commands.
+// A patch carries the differences, not the file: a few substituted bytes cost a few
+// counted copies of a handful of bytes each (blocks alone would take 17 bytes per edit).
 TEST(MakeDeltaPatchTest, SmallEditsMakeASmallPatch) {
   const Bytes old_image = Noise(10000, 5);
   const Bytes new_image = WithBytesChanged(old_image, {17, 5000, 5001, 9999});
-  EXPECT_LT(MakeDeltaPatch(old_image, new_image).size(), 64u);
+  EXPECT_LT(MakeDeltaPatch(old_image, new_image).size(), 40u);
   EXPECT_LE(MakeDeltaPatch(old_image, old_image).size(), 4u + 17u) << "one block copying it all";
 }
 

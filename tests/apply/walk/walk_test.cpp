@@ -175,6 +175,7 @@ TEST(ManifestWalk, EntriesWithoutAnActionOnlyUseUpTheirNumber) {
 TEST(ManifestWalk, FailedEntriesAreRecordedAndTheWalkGoesOn) {
   Installation inst;
   const std::string app = inst.folders().application;
+  WriteBytes(inst.App("Orvane7.exe"), MainExecutable(1000, 0, 500));
   WriteText(inst.App("Unreadable.dat"), "old data");
   WriteText(inst.App("Held.dll"), "held");
   WriteText(inst.App("Patched.dll"), "patch me");

@@ -58,8 +58,12 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   // The stored content stays as it was; the status follows it.
   EXPECT_EQ(ReadText(inst.Work("QZUpdate.ini")).rfind("[Build]\r\nversion=391\r\n[General]\r\n", 0), 0u);
   EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
-  // There is no main executable to start again.
-  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kCannotLaunch});
+  // There is no main executable to stamp or to start again.
+  const std::vector<ShownMessage> expected = {
+      {"Orvane Registration Error", "Installation Error BUILDNUMBER 116:5",
+       pf::MessageStyle::kOkWarning},
+      kCannotLaunch};
+  EXPECT_EQ(RecordingUi::Shown(), expected);
 }
 
 TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {

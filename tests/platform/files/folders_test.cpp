@@ -62,10 +62,14 @@ TEST_F(ListFolderTest, PatternsMatchWithoutRegardToCase) {
     const char* pattern;
     Names_ expected;
   };
-  const Names_ everything = {".", "..", "Beta.TXT", "Sub", "a.b.c", "alpha.txt", "delta.ini", "gamma"};
+  const Names_ everything = {".",     "..",        "Beta.TXT",  "Sub",
+                             "a.b.c", "alpha.txt", "delta.ini", "gamma"};
   const Case cases[] = {
       {"*.*", everything},  // also the names without a dot
       {"*", everything},
+      {"*.*.*", everything},
+      {"*.", everything},  // a pattern loses its trailing dots, as any name does
+      {"alpha.txt. ", {"alpha.txt"}},
       {"*.txt", {"Beta.TXT", "alpha.txt"}},
       {"?ETA.txt", {"Beta.TXT"}},
       {"ALPHA.*", {"alpha.txt"}},
@@ -88,6 +92,14 @@ TEST_F(ListFolderTest, TellsFoldersFromFiles) {
     const bool folder = entry.name == "." || entry.name == ".." || entry.name == "Sub";
     EXPECT_EQ(entry.is_directory, folder);
   }
+}
+
+TEST(DriveRootListingTest, RootHasNoDotEntries) {
+  TempFolder();  // C: holds at least the temporary folder
+  const std::vector<std::string> names = Names(ListFolder("C:\\*.*"));
+  EXPECT_FALSE(names.empty());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ".."), 0);
 }
 
 TEST_F(ListFolderTest, MissingFolderListsNothing) {

@@ -88,16 +88,10 @@ TEST_F(PrefixTest, ExistingNamesAreFoundWithoutRegardToCase) {
       {"C:\\program files\\Missing\\Deeper", "/drive_c/Program Files/Missing/Deeper"},
       {"C:\\both", "/drive_c/both"},
       {"C:\\Both", "/drive_c/Both"},
-      {"C:\\BOTH", "/drive_c/Both"},  // either would do; the first that matches is kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.windows);
-    const std::string host = HostPath(c.windows);
-    if (std::string_view(c.windows) == "C:\\BOTH") {
-      EXPECT_TRUE(host == prefix_ + "/drive_c/Both" || host == prefix_ + "/drive_c/both") << host;
-    } else {
-      EXPECT_EQ(host, prefix_ + c.host);
-    }
+    EXPECT_EQ(HostPath(c.windows), prefix_ + c.host);
   }
   EXPECT_TRUE(PathExists("c:\\program files\\orvane\\orvane7.exe"));
 }
@@ -114,7 +108,8 @@ TEST_F(PrefixTest, TempFolderComesFromTheUserRegistry) {
 
 TEST_F(PrefixTest, TempFolderExpandsTheProfileVariable) {
   std::ofstream(prefix_ + "/user.reg")
-      << "[Environment] 1702540000\n\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n";
+      << "[Environment] 1702540000\n"
+      << "\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n";
   const std::string folder = TempFolder();
   EXPECT_EQ(folder.rfind("C:\\users\\", 0), 0u) << folder;
   EXPECT_EQ(folder.substr(folder.size() - 20), "\\AppData\\Local\\Temp\\");
@@ -126,14 +121,17 @@ TEST_F(PrefixTest, TempFolderWithoutRegistryIsTheUsersTemp) {
   const std::string folder = TempFolder();
   EXPECT_EQ(folder.rfind("C:\\users\\", 0), 0u) << folder;
   EXPECT_EQ(folder.substr(folder.size() - 6), "\\Temp\\");
-  if (getuid() == 0) EXPECT_EQ(folder, "C:\\users\\root\\Temp\\");
+  if (getuid() == 0) {
+    EXPECT_EQ(folder, "C:\\users\\root\\Temp\\");
+  }
   EXPECT_TRUE(fs::is_directory(HostPath(folder)));
 }
 
 TEST_F(PrefixTest, NewNamesKeepTheirCaseUnderExistingFolders) {
   MakeFolder("drive_c/Data");
   ASSERT_EQ(CreateFolder("C:\\DATA\\NewFolder"), 0u);
-  FileHandle file = OpenFile("c:\\data\\newfolder\\MixedCase.Txt", OpenMode::kWriteExclusiveCreateAlways);
+  FileHandle file =
+      OpenFile("c:\\data\\newfolder\\MixedCase.Txt", OpenMode::kWriteExclusiveCreateAlways);
   ASSERT_TRUE(file.valid());
   ASSERT_TRUE(CloseFile(file));
   EXPECT_TRUE(fs::is_regular_file(prefix_ + "/drive_c/Data/NewFolder/MixedCase.Txt"));

@@ -1,6 +1,8 @@
 // Opening, reading, writing, seeking and sizing files; the codes of failed opens.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/files.h"
@@ -129,24 +131,44 @@ TEST(OpenFileTest, SeeksMoveThePositionAndStopAtTheStart) {
 
 TEST(OpenFileTest, LastErrorBelongsToTheCallingThread) {
   ScratchFolder scratch;
-  EXPECT_FALSE(OpenFile(scratch / "absent.txt", OpenMode::kReadExclusiveExisting).valid());
-  std::uint32_t other_thread_error = 0;
-  std::thread other([&] {
-    OpenFile(scratch / "no folder\\absent.txt", OpenMode::kReadExclusiveExisting);
-    other_thread_error = LastError();
-  });
-  other.join();
-  EXPECT_EQ(other_thread_error, kErrorPathNotFound);
-  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  // Both threads fail before either reads its error, so a shared error would show one
+  // thread the other's code.
+  std::atomic<int> failed{0};
+  auto fail_then_read = [&](const std::string& path, std::uint32_t& seen) {
+    OpenFile(path, OpenMode::kReadExclusiveExisting);
+    failed.fetch_add(1);
+    while (failed.load() < 2) std::this_thread::yield();
+    seen = LastError();
+  };
+  std::uint32_t missing_file_error = 0;
+  std::uint32_t missing_folder_error = 0;
+  std::thread first(fail_then_read, scratch / "absent.txt", std::ref(missing_file_error));
+  std::thread second(fail_then_read, scratch / "no folder\\absent.txt",
+                     std::ref(missing_folder_error));
+  first.join();
+  second.join();
+  EXPECT_EQ(missing_file_error, kErrorFileNotFound);
+  EXPECT_EQ(missing_folder_error, kErrorPathNotFound);
 }
 
-TEST(OpenFileTest, PathsTakeForwardSlashesAndDoubledSeparators) {
+TEST(OpenFileTest, PathsAreNormalisedBeforeTheDiskIsAsked) {
   ScratchFolder scratch;
   ASSERT_EQ(CreateFolder(scratch / "sub"), 0u);
   WriteText(scratch / "sub\\\\doubled.txt", "d");
-  std::string forward = scratch / "sub/doubled.txt";
-  EXPECT_EQ(ReadText(forward), "d");
-  EXPECT_EQ(ReadText(scratch / "sub\\..\\sub\\.\\doubled.txt"), "d");
+  // Spellings of sub\doubled.txt.
+  const char* const spellings[] = {
+      "sub/doubled.txt",
+      "sub\\..\\sub\\.\\doubled.txt",
+      "SUB\\DOUBLED.TXT",
+      "sub\\doubled.txt. .",  // the last name loses trailing dots and blanks
+      "sub.\\doubled.txt",    // every name loses trailing dots
+  };
+  for (const char* spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(ReadText(scratch / spelling), "d");
+  }
+  WriteText(scratch / "sub\\new.. ", "n");
+  EXPECT_EQ(ReadText(scratch / "sub\\new"), "n");
 }
 
 TEST(TempFolderTest, EndsWithBackslashAndExists) {

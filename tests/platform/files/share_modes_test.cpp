@@ -65,12 +65,16 @@ TEST(ShareModeTest, SecondOpenFollowsTheMatrix) {
       }
       ASSERT_TRUE(CloseFile(held));
       // A refused create-always open must not have truncated the file.
-      if (!kSecondOpenAllowed[first][second]) EXPECT_EQ(ReadText(path), "content");
+      if (!kSecondOpenAllowed[first][second]) {
+        EXPECT_EQ(ReadText(path), "content");
+      }
 
       // Once the first handle is closed nothing stands in the way.
       FileHandle after = OpenFile(path, kAllModes[second]);
       EXPECT_TRUE(after.valid()) << LastError();
-      if (after.valid()) EXPECT_TRUE(CloseFile(after));
+      if (after.valid()) {
+        EXPECT_TRUE(CloseFile(after));
+      }
     }
   }
 }
@@ -118,8 +122,8 @@ TEST(ShareModeTest, CopyReadsOnlyWhatOpenHandlesShare) {
     OpenMode held;
     bool copy_allowed;
   };
-  // The copy reads its source sharing reading and writing, so only an open that shares
-  // reading lets it through.
+  // The copy reads its source sharing reading and writing, so an open that shares
+  // reading lets it through even while it writes.
   const Case cases[] = {
       {OpenMode::kReadExclusiveExisting, false},
       {OpenMode::kReadWriteExclusiveExisting, false},
@@ -132,7 +136,9 @@ TEST(ShareModeTest, CopyReadsOnlyWhatOpenHandlesShare) {
     FileHandle held = OpenFile(source, c.held);
     ASSERT_TRUE(held.valid());
     EXPECT_EQ(CopyFile(source, target, true), c.copy_allowed);
-    if (!c.copy_allowed) EXPECT_EQ(LastError(), kErrorSharingViolation);
+    if (!c.copy_allowed) {
+      EXPECT_EQ(LastError(), kErrorSharingViolation);
+    }
     ASSERT_TRUE(CloseFile(held));
   }
 

@@ -1,15 +1,31 @@
-// ListFolder: FindFirstFile's listing of the names a pattern matches.
+// Folders: creating and removing them, and FindFirstFile's listing of the names a
+// pattern matches.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/files.h"
 #include "platform/posix/host_paths.h"
+#include "platform/posix/open_files.h"
 
 namespace qz::platform {
 
 namespace {
+
+using posix::HostPathLookup;
+using posix::LookUpHostPath;
+using posix::SetLastError;
+using posix::SetLastErrorFromErrno;
+
+constexpr std::uint32_t kErrorDirectory = 267;  // "the directory name is invalid"
+
+bool Failed(std::uint32_t code) {
+  SetLastError(code);
+  return false;
+}
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -23,7 +39,8 @@ bool MatchesWildcards(std::string_view name, std::string_view pattern) {
     if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       star_name = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || UpperAscii(pattern[p]) == UpperAscii(name[n]))) {
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || UpperAscii(pattern[p]) == UpperAscii(name[n]))) {
       ++p;
       ++n;
     } else if (star != std::string_view::npos) {
@@ -37,12 +54,18 @@ bool MatchesWildcards(std::string_view name, std::string_view pattern) {
   return p == pattern.size();
 }
 
-// Windows lets a pattern that ends in ".*" also match the name without any extension,
-// so "*.*" matches every name, also one without a dot.
+// Windows lets a pattern that ends in ".*" also match as if that ending were not there,
+// so "*.*" (and "*.*.*") matches every name, also one without a dot.
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
   if (MatchesWildcards(name, pattern)) return true;
   return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-         MatchesWildcards(name, pattern.substr(0, pattern.size() - 2));
+         MatchesPattern(name, pattern.substr(0, pattern.size() - 2));
+}
+
+// Like any last name of a path, a pattern loses its trailing dots and blanks: "*." is "*".
+std::string_view WithoutTrailingDotsAndBlanks(std::string_view pattern) {
+  const std::size_t end = pattern.find_last_not_of(". ");
+  return end == std::string_view::npos ? pattern : pattern.substr(0, end + 1);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -59,20 +82,50 @@ bool ListsBefore(const FolderEntry& a, const FolderEntry& b) {
 
 }  // namespace
 
+std::uint32_t CreateFolder(std::string_view path) {
+  const HostPathLookup where = LookUpHostPath(path);
+  if (where.path.empty()) {
+    SetLastError(kErrorPathNotFound);
+    return kErrorPathNotFound;
+  }
+  if (mkdir(where.path.c_str(), 0777) == 0) return 0;
+  // An existing folder or file of that name gives kErrorAlreadyExists, a missing parent
+  // kErrorPathNotFound.
+  if (errno == ENOENT || errno == ENOTDIR) {
+    SetLastError(kErrorPathNotFound);
+    return kErrorPathNotFound;
+  }
+  return SetLastErrorFromErrno(errno);
+}
+
+bool RemoveFolder(std::string_view path) {
+  const HostPathLookup where = LookUpHostPath(path);
+  if (where.path.empty()) return Failed(kErrorPathNotFound);
+  if (rmdir(where.path.c_str()) == 0) return true;
+  if (errno == ENOTDIR && where.folder_exists) return Failed(kErrorDirectory);
+  posix::SetPathErrorFromErrno(where, errno);
+  return false;
+}
+
 std::vector<FolderEntry> ListFolder(std::string_view pattern) {
   std::vector<FolderEntry> entries;
   std::size_t split = pattern.size();
   while (split > 0 && !IsSeparator(pattern[split - 1])) --split;
   if (split == 0 && pattern.size() >= 2 && pattern[1] == ':') split = 2;  // "C:*.*"
-  const std::string_view name_pattern = pattern.substr(split);
-  const std::string host_folder = posix::HostPath(pattern.substr(0, split));
+  const std::string_view name_pattern = WithoutTrailingDotsAndBlanks(pattern.substr(split));
+  // A bare pattern ("*.txt") lists the current folder.
+  const HostPathLookup folder =
+      LookUpHostPath(split == 0 ? std::string_view(".") : pattern.substr(0, split));
+  const std::string& host_folder = folder.path;
   DIR* listing = host_folder.empty() ? nullptr : opendir(host_folder.c_str());
   if (listing == nullptr) {
-    posix::SetLastError(kErrorPathNotFound);
+    SetLastError(kErrorPathNotFound);
     return entries;
   }
   while (const dirent* entry = readdir(listing)) {
     const std::string name = entry->d_name;
+    // A drive's root folder has no "." and ".." entries.
+    if (folder.is_drive_root && (name == "." || name == "..")) continue;
     if (!MatchesPattern(name, name_pattern)) continue;
     struct stat info;
     const bool is_directory =
@@ -81,7 +134,7 @@ std::vector<FolderEntry> ListFolder(std::string_view pattern) {
   }
   closedir(listing);
   std::sort(entries.begin(), entries.end(), ListsBefore);
-  posix::SetLastError(entries.empty() ? kErrorFileNotFound : 0);
+  SetLastError(entries.empty() ? kErrorFileNotFound : 0);
   return entries;
 }
 

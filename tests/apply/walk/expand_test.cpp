@@ -1,0 +1,59 @@
+// Expanding a staged chunk: only a complete expansion counts, and only it consumes the
+// chunk.
+#include <gtest/gtest.h>
+
+#include "apply/expand.h"
+#include "platform/files.h"
+#include "scratch_folder.h"
+#include "szdd_encoder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+Bytes Sample() {
+  Bytes bytes;
+  for (int i = 0; i < 50000; ++i) bytes.push_back(static_cast<std::uint8_t>("orvane "[i % 7] + i / 5000));
+  return bytes;
+}
+
+TEST(ExpandFile, ExpandsAndConsumesACompleteChunk) {
+  ScratchFolder folder;
+  WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
+  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), kExpandDone);
+  EXPECT_EQ(ReadBytes(folder / "out.bin"), Sample());
+  EXPECT_FALSE(pf::PathExists(folder / "temp2.cab"));
+
+  // A file that is not compressed is copied as it stands.
+  WriteText(folder / "plain.cab", "not compressed");
+  EXPECT_EQ(ExpandFile(folder / "plain.cab", folder / "plain.out"), kExpandDone);
+  EXPECT_EQ(ReadText(folder / "plain.out"), "not compressed");
+}
+
+TEST(ExpandFile, AnIncompleteExpansionKeepsTheChunk) {
+  const Bytes whole = szdd::EncodeSzdd(Sample());
+  Bytes truncated(whole.begin(), whole.end() - 100);
+  Bytes overstated = whole;
+  overstated[10] += 1;  // the header declares one byte more than the data holds
+  for (const Bytes& chunk : {truncated, overstated}) {
+    ScratchFolder folder;
+    WriteBytes(folder / "temp2.cab", chunk);
+    EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), kExpandIncomplete);
+    EXPECT_EQ(ReadBytes(folder / "temp2.cab"), chunk);
+  }
+}
+
+TEST(ExpandFile, ReportsWhatCouldNotBeOpened) {
+  ScratchFolder folder;
+  // A missing chunk leaves the destination behind, created and empty.
+  EXPECT_EQ(ExpandFile(folder / "temp9.cab", folder / "out.bin"), kExpandSourceUnreadable);
+  EXPECT_EQ(ReadBytes(folder / "out.bin"), Bytes{});
+
+  WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
+  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "no such folder\\out.bin"), kExpandCannotCreate);
+  EXPECT_TRUE(pf::PathExists(folder / "temp2.cab"));
+}
+
+}  // namespace
+}  // namespace qz::test
