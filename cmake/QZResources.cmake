@@ -35,3 +35,37 @@ function(qz_generate_string_table source out_var)
   endif()
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
+
+# The native build's view of the dialog template: its caption and the initial texts of
+# its two text lines, read from the same script that windres compiles for Windows.
+function(qz_generate_dialog_texts source out_var)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} script)
+  if(NOT script MATCHES "CAPTION[ \t]+\"([^\"]*)\"")
+    message(FATAL_ERROR "${source}: no CAPTION")
+  endif()
+  set(caption "${CMAKE_MATCH_1}")
+  string(REGEX MATCHALL "CTEXT[ \t]+\"[^\"]*\"" texts "${script}")
+  list(LENGTH texts count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "${source}: expected two CTEXT lines, found ${count}")
+  endif()
+  set(initial "")
+  foreach(text IN LISTS texts)
+    string(REGEX REPLACE "CTEXT[ \t]+(\"[^\"]*\")" "\\1" quoted "${text}")
+    list(APPEND initial "${quoted}")
+  endforeach()
+  list(JOIN initial ", " initial)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/dialog_template.cpp)
+  file(CONFIGURE OUTPUT ${out} CONTENT "// Generated from resources/progress_dialog.rc; do not edit.
+#include \"platform/posix/dialog_template.h\"
+
+namespace qz::platform::posix {
+
+const char* const kDialogCaption = \"${caption}\";
+const char* const kDialogInitialTexts[2] = {${initial}};
+
+}  // namespace qz::platform::posix
+" @ONLY)
+  set(${out_var} ${out} PARENT_SCOPE)
+endfunction()

@@ -18,6 +18,7 @@ void ResetRun() {
   run.progress.last_refresh_tick = 0;
   run.flags.backup_enabled = false;
   run.flags.finish_state.set(kFinishStateRunning);
+  run.count_format.clear();
   run.variant_number = 200;
   run.package_build = 391;
 }

@@ -67,6 +67,8 @@ struct RunState {
   std::string manifest_path;  // work folder + "temp1.cab"
   ProgressState progress;
   RunFlags flags;
+  // The dialog's count line format (string 101), loaded at run initialisation.
+  std::string count_format;
   int variant_number = 200;
   // The build number that this package brings and stamps into the main executable.
   std::int16_t package_build = 391;

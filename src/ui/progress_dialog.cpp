@@ -1,9 +1,81 @@
 #include "ui/progress_dialog.h"
 
+#include <algorithm>
+
+#include "common/text.h"
+#include "platform/process.h"
+#include "run/run_state.h"
+
 namespace qz {
 
-void MoveProgressBar(int /*position*/) {
-  // The dialog itself is being written; until then the bar has nowhere to go.
+namespace pf = qz::platform;
+
+namespace {
+
+constexpr std::uint32_t kTimerPeriod = 250;
+// The timer ticks every 250 ms; the dialog is refreshed at most every 500 ms.
+constexpr std::uint32_t kRefreshInterval = 500;
+constexpr std::size_t kCountBufferSize = 2000;
+
+pf::DialogHandle the_dialog;
+
+void OnInit(pf::DialogHandle dialog) {
+  ProgressState& progress = TheRun().progress;
+  progress.last_refresh_tick = pf::TickCount();
+  // The range is set once, from the total at creation; it is never sent again.
+  pf::SetProgressRange(dialog, kProgressBarControl, 0, progress.total_entries.get());
+  pf::SetProgressStep(dialog, kProgressBarControl, 1);
+}
+
+void OnTimer(pf::DialogHandle dialog) { RefreshProgressDialog(dialog, pf::TickCount()); }
+
+}  // namespace
+
+void ShowProgressDialog() {
+  TheRun().progress.last_refresh_tick = 0;
+  the_dialog = pf::CreateProgressDialog({OnInit, OnTimer});
+  pf::StartDialogTimer(the_dialog, kTimerPeriod);
+}
+
+std::string FormatCount(std::string_view format, int shown, int total) {
+  // The numbers go where the format has "%d", in order; "%%" is a percent sign. Nothing
+  // else of the format is interpreted, so no text can make the formatting misbehave.
+  std::string out;
+  const int numbers[2] = {shown, total};
+  int next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size()) {
+      if (format[i + 1] == 'd' && next < 2) {
+        out += std::to_string(numbers[next++]);
+        ++i;
+        continue;
+      }
+      if (format[i + 1] == '%') {
+        out += '%';
+        ++i;
+        continue;
+      }
+    }
+    out += format[i];
+  }
+  return CutToBuffer(out, kCountBufferSize);
+}
+
+void RefreshProgressDialog(pf::DialogHandle dialog, std::uint32_t now) {
+  ProgressState& progress = TheRun().progress;
+  // Strictly more than 500 ms, in 32-bit tick arithmetic.
+  if (!(now > progress.last_refresh_tick + kRefreshInterval)) return;
+  const std::int16_t current = progress.current_entry.get();
+  const std::int16_t total = progress.total_entries.get();
+  pf::SetDialogText(dialog, kStatusControl, progress.status_text);
+  const std::int16_t shown = current > total ? total : current;
+  pf::SetDialogText(dialog, kCountControl, FormatCount(TheRun().count_format, shown, total));
+  pf::SetProgressPosition(dialog, kProgressBarControl, current);
+  progress.last_refresh_tick = pf::TickCount();
+}
+
+void MoveProgressBar(int position) {
+  if (the_dialog.valid()) pf::SetProgressPosition(the_dialog, kProgressBarControl, position);
 }
 
 }  // namespace qz

@@ -2,7 +2,30 @@
 // the run's progress on a timer.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dialog.h"
+
 namespace qz {
+
+// The controls of the dialog template.
+inline constexpr int kStatusControl = 1;
+inline constexpr int kCountControl = 2;
+inline constexpr int kProgressBarControl = 3;
+
+// Creates the dialog (its bar's range taken from the total entries now) and its 250 ms
+// timer. Nothing is checked: without a dialog the run goes on unseen.
+void ShowProgressDialog();
+
+// A timer tick at `now` (the tick count): unless more than 500 ms have passed since the
+// last refresh, nothing; otherwise the status line, the count line (the current entry
+// capped at the total) and the bar are set from the run's progress.
+void RefreshProgressDialog(platform::DialogHandle dialog, std::uint32_t now);
+
+// The count line: the count format with the two numbers in place of its "%d"s.
+std::string FormatCount(std::string_view format, int shown, int total);
 
 // Moves the dialog's progress bar straight to a position (the payload split does this
 // while no message loop runs). Does nothing before the dialog exists.

@@ -1,11 +1,16 @@
-// The entry of every test suite. Each test starts with an empty record of message boxes.
+// The entry of every test suite. Each test starts with an empty record of message boxes
+// and of the dialog.
 #include <gtest/gtest.h>
 
+#include "recording_dialog.h"
 #include "recording_ui.h"
 
 namespace {
 class ResetRecordingUi : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { qz::test::RecordingUi::Reset(); }
+  void OnTestStart(const ::testing::TestInfo&) override {
+    qz::test::RecordingUi::Reset();
+    qz::test::RecordingDialog::Reset();
+  }
 };
 }  // namespace
 

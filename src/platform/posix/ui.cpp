@@ -8,19 +8,18 @@
 #include <mutex>
 #include <string>
 
+#include "platform/posix/terminal.h"
+
 namespace qz::platform {
 
-namespace {
-std::mutex terminal_mutex;
-}
-
 MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageStyle style) {
-  std::lock_guard lock(terminal_mutex);
+  std::lock_guard lock(posix::TerminalMutex());
   std::string line;
   line.append(caption).append(": ").append(text).append("\n");
   if (style == MessageStyle::kYesNo) line.append("[y/N] ");
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+  posix::DialogLinesOverwritten();
   if (style != MessageStyle::kYesNo) return MessageAnswer::kOk;
   std::string answer;
   if (!std::getline(std::cin, answer)) return MessageAnswer::kNo;
