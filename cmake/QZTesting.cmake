@@ -13,10 +13,17 @@ function(qz_add_gtest_library)
   add_subdirectory(${QZ_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endfunction()
 
-# qz_add_test_suite(NAME source...): a test executable linked with the logic, the
-# platform backend, the recording user interface and the test support.
+# qz_add_test_suite(NAME source... [PACKAGE package-object]): a test executable linked
+# with the logic, the platform backend, the recording user interface, the test support
+# and one embedded package: the small test package (tests/package/common_package) unless
+# PACKAGE names another package object (cmake/QZPackage.cmake).
 function(qz_add_test_suite name)
-  add_executable(${name} ${ARGN} $<TARGET_OBJECTS:qz_resources> $<TARGET_OBJECTS:qz_recording_ui>)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PACKAGE" "")
+  if(NOT arg_PACKAGE)
+    set(arg_PACKAGE qz_test_package)
+  endif()
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS} $<TARGET_OBJECTS:qz_resources>
+                 $<TARGET_OBJECTS:qz_recording_ui> $<TARGET_OBJECTS:${arg_PACKAGE}>)
   target_link_libraries(${name} PRIVATE qz_test_support qz_logic qz_platform gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(CMAKE_CROSSCOMPILING)

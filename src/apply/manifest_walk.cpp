@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "discovery/installation_data.h"
 #include "package/manifest.h"
+#include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "run/run_state.h"
@@ -187,7 +188,7 @@ int ApplyManifest() {
     }
   }
 
-  const int stamped = StampBuildNumber(run.package_build);
+  const int stamped = StampBuildNumber(kPackageBuild);
   if (stamped != 0) return stamped;
   return any_failed ? kWalkIncomplete : 0;
 }

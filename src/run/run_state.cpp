@@ -20,7 +20,8 @@ void ResetRun() {
   run.flags.finish_state.set(kFinishStateRunning);
   run.count_format.clear();
   run.variant_number = 200;
-  run.package_build = 391;
+  run.payload_resource = platform::DataResource();
+  run.startup_mutex = platform::MutexHandle();  // forgotten, not closed: its owner may still hold it
 }
 
 }  // namespace qz

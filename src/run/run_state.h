@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/resources.h"
+#include "platform/sync.h"
+
 namespace qz {
 
 // A value written by one thread and read by another, with no ordering beyond its own.
@@ -70,8 +73,12 @@ struct RunState {
   // The dialog's count line format (string 101), loaded at run initialisation.
   std::string count_format;
   int variant_number = 200;
-  // The build number that this package brings and stamps into the main executable.
-  std::int16_t package_build = 391;
+  // The payload resource as staging located it (empty when it was not found); the
+  // payload split uses it once.
+  platform::DataResource payload_resource;
+  // The application's start-up mutex, owned by the main thread from the running-application
+  // guard until the process ends; never closed.
+  platform::MutexHandle startup_mutex;
 };
 
 // The one run of this process.

@@ -1,0 +1,117 @@
+#include "discovery/base_build.h"
+
+#include <array>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/signed_byte_sum.h"
+#include "discovery/installation_data.h"
+#include "platform/files.h"
+#include "platform/ui.h"
+#include "run/run_state.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+constexpr std::array<AcceptedBaseBuild, 11> kAcceptedBaseBuilds = {{
+    {0xFBCFE935, 200}, {0xFBCF929C, 200}, {0xFC0EF074, 200}, {0xFBF7889D, 200},
+    {0xFBF7F7DC, 200}, {0xFC1770ED, 200}, {0xFBB4038F, 200}, {0xFB9AEC23, 200},
+    {0xFBC61FC3, 200}, {0xFC010D5D, 200}, {0xFC008A80, 200},
+}};
+
+constexpr std::string_view kMainExecutableName = "Orvane7.exe";
+constexpr std::string_view kCaption = "Orvane Error";
+constexpr std::string_view kCannotBeLocated = "Orvane cannot be located.";
+constexpr std::string_view kFileOpenError = "File Open Error.";
+constexpr std::string_view kAllocationError = "Allocation Error.";
+constexpr std::string_view kInstallationDataError = "Installation Data Error.";
+constexpr std::string_view kUnknownVersion = "Unknown Orvane Version.";
+
+int Refuse(std::string_view text) {
+  pf::ShowMessage(text, kCaption, pf::MessageStyle::kOk);
+  return 0;
+}
+
+// The Tools_Dir value cut directly after its last backslash, followed by the program's
+// name. A value without a backslash locates nothing.
+std::optional<std::string> MainExecutablePath(const RegistryReader& read_value) {
+  auto tools = ReadRegistryString(pf::RegistryHive::kCurrentUser, kToolsKey, kToolsDirValue,
+                                  kRegistryValueBufferSize, read_value);
+  if (!tools) {
+    tools = ReadRegistryString(pf::RegistryHive::kLocalMachine, kToolsKey, kToolsDirValue,
+                               kRegistryValueBufferSize, read_value);
+  }
+  if (!tools) return std::nullopt;
+  const std::size_t last = tools->rfind('\\');
+  if (last == std::string::npos) return std::nullopt;
+  return tools->substr(0, last + 1) + std::string(kMainExecutableName);
+}
+
+bool TryAllocate(std::vector<std::uint8_t>& buffer, std::size_t size) {
+  try {
+    buffer.resize(size);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Checks the bytes read and sets the variant number of an accepted build.
+int CheckBaseBuild(std::span<const std::uint8_t> bytes) {
+  const auto sum = BaseBuildSum(bytes);
+  if (!sum) return Refuse(kInstallationDataError);
+  for (const AcceptedBaseBuild& accepted : kAcceptedBaseBuilds) {
+    if (accepted.sum == *sum) {
+      TheRun().variant_number = accepted.variant_number;
+      return 1;
+    }
+  }
+  return Refuse(kUnknownVersion);
+}
+
+}  // namespace
+
+std::span<const AcceptedBaseBuild> AcceptedBaseBuilds() { return kAcceptedBaseBuilds; }
+
+std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
+  const auto marker = FindInstallationDataMarker(bytes.data(), bytes.size());
+  if (!marker || bytes.size() - *marker < kInstallationDataSize) return std::nullopt;
+  // The same sum as over a copy with the template laid over the block, without the copy.
+  SignedByteSum sum;
+  sum.Add(bytes.first(*marker));
+  sum.Add(VerificationTemplate());
+  sum.Add(bytes.subspan(*marker + kInstallationDataSize));
+  return sum.value();
+}
+
+int VerifyBaseBuild(const RegistryReader& read_value) {
+  const auto path = MainExecutablePath(read_value);
+  if (!path) return Refuse(kCannotBeLocated);
+
+  // Read, no sharing: nobody may change the program while it is summed.
+  pf::FileHandle file = pf::OpenFile(*path, pf::OpenMode::kReadExclusiveExisting);
+  if (!file.valid()) return Refuse(kFileOpenError);
+
+  const std::uint32_t size = pf::FileSize(file);
+  std::vector<std::uint8_t> buffer;
+  if (!TryAllocate(buffer, size)) {
+    Refuse(kAllocationError);
+    pf::CloseFile(file);
+    return 0;
+  }
+  // The count actually read is what the check uses.
+  const std::uint32_t read = size == 0 ? 0 : pf::ReadFile(file, buffer.data(), size).value_or(0);
+  buffer.resize(read);
+
+  const int result = CheckBaseBuild(buffer);
+  buffer = {};
+  pf::CloseFile(file);
+  return result;
+}
+
+}  // namespace qz

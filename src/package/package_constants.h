@@ -1,0 +1,18 @@
+// The two values that the embedded package fixes for the program. They are compiled into
+// the package object of each executable (cmake/QZPackage.cmake), derived from the package
+// folder when the package is embedded.
+#pragma once
+
+#include <cstdint>
+
+namespace qz {
+
+// The total the dialog shows while the payload is split: the number of payload records
+// plus one, so that the bar ends one step short of full.
+extern const std::int16_t kPackageChunkTotal;
+
+// The build number that the package brings ([Build] "version" of its parameter file),
+// 0 to 32767; stamped into the main executable.
+extern const std::int16_t kPackageBuild;
+
+}  // namespace qz

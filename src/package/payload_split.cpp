@@ -1,0 +1,125 @@
+#include "package/payload_split.h"
+
+#include <string>
+
+#include "package/package_constants.h"
+#include "platform/files.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "run/run_state.h"
+#include "ui/progress_dialog.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+constexpr std::string_view kCaption = "Orvane Patch";
+constexpr std::size_t kLengthFieldSize = 4;
+// The first record becomes "temp2.cab"; "temp1.cab" is the manifest.
+constexpr int kFirstChunkNumber = 2;
+
+void ShowSplitError(std::string_view text) {
+  pf::ShowMessage(text, kCaption, pf::MessageStyle::kOk);
+}
+
+void StartProgress() {
+  ProgressState& progress = TheRun().progress;
+  progress.current_entry.set(0);
+  progress.total_entries.set(kPackageChunkTotal);
+}
+
+void EndProgress() { TheRun().progress.current_entry.set(0); }
+
+std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+std::string ChunkPath(std::string_view work_folder, int chunk_number) {
+  return std::string(work_folder) + "temp" + std::to_string(chunk_number) + ".cab";
+}
+
+// Writes one chunk file; false after its message box.
+bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
+  pf::FileHandle chunk = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateAlways);
+  if (!chunk.valid()) {
+    ShowSplitError("Error creating temp File");
+    return false;
+  }
+  // Straight from the resource's bytes, in one write: the payload is never copied.
+  const auto written =
+      pf::WriteFile(chunk, record.data(), static_cast<std::uint32_t>(record.size()));
+  if (!written || *written != record.size()) {
+    // The chunk is deliberately left open: it stays so until the process ends.
+    ShowSplitError("Error writting temp File");
+    return false;
+  }
+  pf::CloseFile(chunk);
+  return true;
+}
+
+// Writes every record into its chunk file, counting the current entry up per chunk.
+int WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_folder) {
+  ProgressState& progress = TheRun().progress;
+  int chunk_number = kFirstChunkNumber;
+  while (!payload.empty()) {
+    // A malformed payload stops the split before anything past its end would be read.
+    if (payload.size() < kLengthFieldSize) {
+      ShowSplitError("Error reading main File");
+      return kSplitFailed;
+    }
+    const std::uint32_t length = ReadLittleEndian32(payload.data());
+    payload = payload.subspan(kLengthFieldSize);
+    if (length > payload.size()) {
+      ShowSplitError("Error reading main File");
+      return kSplitFailed;
+    }
+    if (!WriteChunk(ChunkPath(work_folder, chunk_number), payload.first(length))) {
+      return kSplitFailed;
+    }
+    payload = payload.subspan(length);
+    ++chunk_number;
+    const auto entry = static_cast<std::int16_t>(progress.current_entry.get() + 1);
+    progress.current_entry.set(entry);
+    MoveProgressBar(entry);
+  }
+  return kSplitDone;
+}
+
+}  // namespace
+
+int SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder) {
+  StartProgress();
+  const int result = WriteChunks(payload, work_folder);
+  EndProgress();
+  return result;
+}
+
+int SplitPayload(std::string_view work_folder) {
+  StartProgress();
+  const pf::DataResource resource = TheRun().payload_resource;
+  if (!resource.found()) {
+    ShowSplitError("Error Opening main File");
+    return kSplitFailed;
+  }
+  const pf::LoadedDataResource loaded = pf::LoadDataResource(resource);
+  if (!loaded.loaded()) {
+    ShowSplitError("Error main Allocation");
+    return kSplitFailed;
+  }
+  const std::uint32_t size = pf::DataResourceSize(resource);
+  const std::uint8_t* bytes = pf::DataResourceBytes(loaded);
+  if (bytes == nullptr) {
+    ShowSplitError("Error reading main File");
+    pf::ReleaseDataResource(loaded);
+    return kSplitFailed;
+  }
+  const int result = WriteChunks(std::span(bytes, size), work_folder);
+  pf::ReleaseDataResource(loaded);
+  EndProgress();
+  return result;
+}
+
+}  // namespace qz

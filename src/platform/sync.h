@@ -1,0 +1,53 @@
+// Named mutexes: how the updater and the application it updates keep out of each other's way.
+//
+// The Windows rules the logic relies on:
+// - A mutex is owned by a thread. The owner may wait on it again and gets it at once; each
+//   of those waits needs its own release. Any other thread, of this process or of another,
+//   blocks in its wait until the owner has released every hold.
+// - When the owning thread ends, or its process ends or is killed, while it holds the
+//   mutex, the mutex is abandoned: the next waiter gets it and is told so.
+// - Only the owner can release it.
+// - A named mutex exists while a handle to it is open anywhere: creating or opening a name
+//   that nobody has open gives a fresh mutex that nobody owns. Names are case-sensitive.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace qz::platform {
+
+// An open handle to a mutex. A plain value: it does not close itself (the updater keeps
+// one open until the process ends). Close it with CloseMutex.
+class MutexHandle {
+ public:
+  MutexHandle() = default;
+  explicit MutexHandle(std::intptr_t value) : value_(value) {}
+  bool valid() const { return value_ != kInvalid; }
+  std::intptr_t value() const { return value_; }
+
+ private:
+  static constexpr std::intptr_t kInvalid = 0;
+  std::intptr_t value_ = kInvalid;
+};
+
+// Opens the mutex of that name, creating it when nobody has it open. No security
+// attributes, not owned by the caller afterwards. An invalid handle on failure.
+MutexHandle CreateOrOpenMutex(std::string_view name);
+
+enum class WaitResult {
+  kAcquired,   // the calling thread owns the mutex now
+  kAbandoned,  // it owns it now, taken over from an owner that ended without releasing it
+  kFailed,     // the wait failed (an invalid handle); nothing is owned
+};
+
+// Waits, with no time-out, until the calling thread owns the mutex.
+WaitResult WaitForMutex(MutexHandle mutex);
+
+// Gives back one hold of the calling thread. False when the thread does not own the mutex
+// (LastError() is 288, ERROR_NOT_OWNER) or the handle is invalid.
+bool ReleaseMutex(MutexHandle mutex);
+
+// Closes the handle. Closing does not release a hold.
+void CloseMutex(MutexHandle mutex);
+
+}  // namespace qz::platform

@@ -1,0 +1,34 @@
+// Implements the Windows specific portion of the named mutexes.
+#include "platform/sync.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace qz::platform {
+
+namespace {
+HANDLE ToHandle(MutexHandle mutex) { return reinterpret_cast<HANDLE>(mutex.value()); }
+}  // namespace
+
+MutexHandle CreateOrOpenMutex(std::string_view name) {
+  const std::string terminated(name);
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, terminated.c_str());
+  return MutexHandle(reinterpret_cast<std::intptr_t>(mutex));
+}
+
+WaitResult WaitForMutex(MutexHandle mutex) {
+  switch (WaitForSingleObject(ToHandle(mutex), INFINITE)) {
+    case WAIT_OBJECT_0: return WaitResult::kAcquired;
+    case WAIT_ABANDONED: return WaitResult::kAbandoned;
+    default: return WaitResult::kFailed;
+  }
+}
+
+bool ReleaseMutex(MutexHandle mutex) { return ::ReleaseMutex(ToHandle(mutex)) != 0; }
+
+void CloseMutex(MutexHandle mutex) {
+  if (mutex.valid()) CloseHandle(ToHandle(mutex));
+}
+
+}  // namespace qz::platform

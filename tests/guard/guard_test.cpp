@@ -1,0 +1,147 @@
+// The running-application guard and the start-up sequence's mutex waits, against windows
+// and mutex holders of this process and of a helper process that plays the application.
+// The guard runs on an OwnerThread: the start-up mutex it takes belongs to that thread,
+// and ending the thread gives it up, as the end of the updater's process does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "discovery/application_guard.h"
+#include "helper_process.h"
+#include "owner_thread.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/window_list.h"
+#include "run/application_mutex.h"
+#include "run/run_state.h"
+
+namespace qz {
+namespace {
+
+namespace pf = qz::platform;
+using test::HelperEnding;
+using test::HelperProcess;
+using test::OwnerThread;
+
+// Long enough for a wait that is meant to block to have started blocking.
+constexpr std::uint32_t kSettleMilliseconds = 100;
+
+bool StillRunning(const std::future<int>& result) {
+  return result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
+}
+
+class GuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetRun(); }
+};
+
+TEST_F(GuardTest, WithNoWindowAndAFreeMutexSaysNotRunningAndKeepsTheMutex) {
+  std::optional<OwnerThread> updater_main_thread(std::in_place);
+  EXPECT_EQ(updater_main_thread->Run(IsApplicationRunning), 0);
+  EXPECT_TRUE(TheRun().startup_mutex.valid());
+
+  // A second copy of the updater (or the application starting) gets the mutex only once
+  // the thread that ran the guard is gone.
+  HelperProcess second_copy({std::string(kStartUpMutexName), ""}, HelperEnding::kLetGo);
+  pf::SleepMilliseconds(kSettleMilliseconds);
+  EXPECT_FALSE(second_copy.Holding()) << "the guard's mutex was free for another process";
+  updater_main_thread.reset();
+  EXPECT_TRUE(second_copy.WaitUntilHolding());
+}
+
+TEST_F(GuardTest, OnlyAWindowOfExactlyTheApplicationsClassCounts) {
+  struct Case {
+    const char* class_name;
+    int expected;
+  };
+  for (const Case& c : {Case{"QZ7AplClass", 1}, Case{"qz7aplclass", 0}, Case{"QZ7APLCLASS", 0},
+                        Case{"QZ7AplClass2", 0}, Case{"QZ7AplClas", 0}}) {
+    ResetRun();
+    const pf::WindowHandle window = pf::CreateTopLevelWindow(c.class_name, "application");
+    ASSERT_TRUE(window.valid()) << c.class_name;
+    OwnerThread updater_main_thread;
+    EXPECT_EQ(updater_main_thread.Run(IsApplicationRunning), c.expected) << c.class_name;
+    EXPECT_EQ(FindApplicationWindow(), c.expected == 1 ? window : pf::WindowHandle()) << c.class_name;
+    pf::DestroyTopLevelWindow(window);
+  }
+}
+
+TEST_F(GuardTest, WindowOfTheApplicationInAnotherProcessCounts) {
+  HelperProcess application({"", std::string(kApplicationWindowClass)}, HelperEnding::kLetGo);
+  ASSERT_TRUE(application.WaitUntilHolding());
+  OwnerThread updater_main_thread;
+  EXPECT_EQ(updater_main_thread.Run(IsApplicationRunning), 1);
+  application.End();
+  EXPECT_FALSE(FindApplicationWindow().valid());
+}
+
+TEST_F(GuardTest, WaitsUntilAnotherProcessLetsGoOfTheStartUpMutex) {
+  for (const HelperEnding ending : {HelperEnding::kLetGo, HelperEnding::kDieHolding}) {
+    ResetRun();
+    HelperProcess application({std::string(kStartUpMutexName), ""}, ending);
+    ASSERT_TRUE(application.WaitUntilHolding());
+    std::atomic<bool> application_told_to_end{false};
+    bool guard_went_on_after_end = false;
+    OwnerThread updater_main_thread;
+    std::future<int> result = updater_main_thread.Start([&] {
+      const int running = IsApplicationRunning();
+      guard_went_on_after_end = application_told_to_end;
+      return running;
+    });
+    pf::SleepMilliseconds(kSettleMilliseconds);
+    EXPECT_TRUE(StillRunning(result)) << "the guard went on while the mutex was held";
+    application_told_to_end = true;
+    application.End();
+    EXPECT_EQ(result.get(), 0);
+    EXPECT_TRUE(guard_went_on_after_end);
+    // Released or abandoned, the guard's thread owns the mutex now.
+    EXPECT_TRUE(updater_main_thread.Run([] { return pf::ReleaseMutex(TheRun().startup_mutex); }));
+  }
+}
+
+TEST_F(GuardTest, StartUpWaitOnTheGuardsMutexPassesAndLeavesTheGuardsHold) {
+  OwnerThread updater_main_thread;
+  ASSERT_EQ(updater_main_thread.Run(IsApplicationRunning), 0);
+  updater_main_thread.Run([] { WaitForApplicationMutex(kStartUpMutexName); });
+  // Exactly the guard's hold is left: one release gives it back, a second finds none.
+  EXPECT_TRUE(updater_main_thread.Run([] { return pf::ReleaseMutex(TheRun().startup_mutex); }));
+  EXPECT_FALSE(updater_main_thread.Run([] { return pf::ReleaseMutex(TheRun().startup_mutex); }));
+}
+
+TEST(ApplicationMutexWaitTest, PassesAMutexThatNobodyHoldsAndKeepsNoHold) {
+  const std::string name = "QZTest.free." + std::to_string(std::random_device()());
+  const pf::MutexHandle observer = pf::CreateOrOpenMutex(name);
+  ASSERT_TRUE(observer.valid());
+  WaitForApplicationMutex(name);
+  EXPECT_FALSE(pf::ReleaseMutex(observer)) << "the wait left a hold behind";
+  OwnerThread other;
+  EXPECT_EQ(other.Run([&] { return pf::WaitForMutex(observer); }), pf::WaitResult::kAcquired);
+  other.Run([&] { pf::ReleaseMutex(observer); });
+  pf::CloseMutex(observer);
+}
+
+TEST(ApplicationMutexWaitTest, WaitsWhileAnotherProcessHoldsTheRunningMutex) {
+  for (const HelperEnding ending : {HelperEnding::kLetGo, HelperEnding::kDieHolding}) {
+    HelperProcess application({std::string(kRunningMutexName), ""}, ending);
+    ASSERT_TRUE(application.WaitUntilHolding());
+    std::atomic<bool> application_told_to_end{false};
+    OwnerThread updater_main_thread;
+    std::future<int> returned_after_end = updater_main_thread.Start([&] {
+      WaitForApplicationMutex(kRunningMutexName);
+      return application_told_to_end ? 1 : 0;
+    });
+    pf::SleepMilliseconds(kSettleMilliseconds);
+    EXPECT_TRUE(StillRunning(returned_after_end)) << "the wait went on while the mutex was held";
+    application_told_to_end = true;
+    application.End();
+    EXPECT_EQ(returned_after_end.get(), 1);
+  }
+}
+
+}  // namespace
+}  // namespace qz

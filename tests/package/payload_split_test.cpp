@@ -1,0 +1,144 @@
+// The payload split: each record into its own chunk file, straight from the payload's
+// bytes, and a malformed payload stopped before anything past its end is read.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "package/package_constants.h"
+#include "package/payload_split.h"
+#include "package_test_support.h"
+#include "platform/files.h"
+#include "recording_ui.h"
+#include "run/run_state.h"
+#include "scratch_folder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+const ShownMessage kReadingError{"Orvane Patch", "Error reading main File", pf::MessageStyle::kOk};
+const ShownMessage kCreatingError{"Orvane Patch", "Error creating temp File", pf::MessageStyle::kOk};
+const ShownMessage kOpeningError{"Orvane Patch", "Error Opening main File", pf::MessageStyle::kOk};
+
+Bytes Sized(std::size_t size, std::uint8_t seed) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+class PayloadSplitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetRun(); }
+
+  // The chunk files temp2.cab, temp3.cab ... hold `chunks`, and there is no next one.
+  void ExpectChunks(const std::vector<Bytes>& chunks) const {
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+      EXPECT_EQ(ReadBytes(ChunkPath(work.path(), static_cast<int>(k))), chunks[k]) << "chunk " << k;
+    }
+    EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), static_cast<int>(chunks.size()))));
+  }
+
+  // The split leaves the current entry at 0 and the package's chunk total as the total.
+  static void ExpectProgressAtRest() {
+    EXPECT_EQ(TheRun().progress.current_entry.get(), 0);
+    EXPECT_EQ(TheRun().progress.total_entries.get(), kPackageChunkTotal);
+  }
+
+  ScratchFolder work;
+};
+
+struct SplitCase {
+  std::string name;
+  Bytes payload;
+  int result;
+  std::vector<Bytes> chunks;  // the chunk files written, in order
+  std::vector<ShownMessage> shown;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SplitCase> SplitCases() {
+  const Bytes first = ToBytes("SZDD first record");
+  const Bytes large = Sized(70000, 3);
+  return {
+      {"RecordsOfEverySize", Concat({Record(first), Record({}), Record(large)}), kSplitDone,
+       {first, {}, large}, {}},
+      {"EmptyPayload", {}, kSplitDone, {}, {}},
+      // Malformed payloads stop at the record that does not fit; earlier chunks stay.
+      {"LengthFieldCutShort", Concat({Record(first), Bytes{5, 0, 0}}), kSplitFailed, {first},
+       {kReadingError}},
+      {"LengthRunsPastTheEnd", Concat({Record(first), LittleEndian32(10), ToBytes("12345")}),
+       kSplitFailed, {first}, {kReadingError}},
+      {"LengthThatWouldWrapAround", Concat({LittleEndian32(0xFFFFFFFF), ToBytes("x")}),
+       kSplitFailed, {}, {kReadingError}},
+  };
+}
+
+class SplitBytesTest : public PayloadSplitTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(SplitBytesTest, WritesEachRecordIntoItsChunk) {
+  const SplitCase& c = GetParam();
+  EXPECT_EQ(SplitPayloadBytes(c.payload, work.path()), c.result);
+  ExpectChunks(c.chunks);
+  EXPECT_EQ(RecordingUi::Shown(), c.shown);
+  ExpectProgressAtRest();
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, SplitBytesTest, ::testing::ValuesIn(SplitCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(PayloadSplitTest, AnExistingChunkIsReplacedWhole) {
+  WriteBytes(ChunkPath(work.path(), 0), Sized(5000, 1));
+  EXPECT_EQ(SplitPayloadBytes(Record(ToBytes("short")), work.path()), kSplitDone);
+  ExpectChunks({ToBytes("short")});
+}
+
+TEST_F(PayloadSplitTest, AChunkThatCannotBeCreatedStopsTheSplit) {
+  // A folder in the way of temp3.cab: the first chunk is written, the split stops at the
+  // second and never reaches the third.
+  ASSERT_EQ(pf::CreateFolder(work / "temp3.cab"), 0u);
+  const Bytes payload = Concat({Record(ToBytes("one")), Record(ToBytes("two")), Record(ToBytes("three"))});
+  EXPECT_EQ(SplitPayloadBytes(payload, work.path()), kSplitFailed);
+  EXPECT_EQ(ReadText(ChunkPath(work.path(), 0)), "one");
+  EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), 2)));
+  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kCreatingError});
+  ExpectProgressAtRest();
+
+  // A work folder that does not exist fails at the first chunk.
+  RecordingUi::Reset();
+  EXPECT_EQ(SplitPayloadBytes(payload, work / "missing\\"), kSplitFailed);
+  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kCreatingError});
+}
+
+TEST_F(PayloadSplitTest, SplitsTheEmbeddedPayload) {
+  TheRun().payload_resource = pf::FindDataResource(1002);
+  EXPECT_EQ(SplitPayload(work.path()), kSplitDone);
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+  ExpectProgressAtRest();
+
+  // One chunk per record, each an SZDD file: put back together with their lengths, the
+  // chunks are the payload again. The package's chunk total is their number plus one.
+  Bytes joined;
+  int chunks = 0;
+  for (; pf::PathExists(ChunkPath(work.path(), chunks)); ++chunks) {
+    const Bytes chunk = ReadBytes(ChunkPath(work.path(), chunks));
+    EXPECT_EQ(Bytes(chunk.begin(), chunk.begin() + std::min<std::size_t>(4, chunk.size())), ToBytes("SZDD"));
+    joined = Concat({joined, Record(chunk)});
+  }
+  EXPECT_EQ(joined, EmbeddedResource(1002));
+  EXPECT_EQ(chunks + 1, kPackageChunkTotal);
+}
+
+TEST_F(PayloadSplitTest, AMissingPayloadIsReported) {
+  // Staging found no payload resource.
+  EXPECT_EQ(SplitPayload(work.path()), kSplitFailed);
+  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kOpeningError});
+  ExpectProgressAtRest();
+  ExpectChunks({});
+}
+
+}  // namespace
+}  // namespace qz::test

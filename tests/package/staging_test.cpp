@@ -1,0 +1,138 @@
+// Staging: the parameter file and the manifest written over whatever the work folder
+// holds, the payload located, and the hand-over text naming the work folder. Staging
+// works in the real work folder of the temporary folder, which each test clears.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "package/package_constants.h"
+#include "package/payload_split.h"
+#include "package/staging.h"
+#include "package_test_support.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "recording_ui.h"
+#include "run/run_state.h"
+#include "scratch_folder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+const std::string kUntouched = "untouched";
+
+class StagingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRun();
+    Clear();
+  }
+  void TearDown() override { Clear(); }
+
+  static std::string WorkFolder() { return pf::TempFolder() + "QZUpdate\\"; }
+  static std::string ParameterFile() { return WorkFolder() + "QZUpdate.ini"; }
+  static std::string Manifest() { return WorkFolder() + "temp1.cab"; }
+
+  // Removes the work folder, or a file in its place.
+  static void Clear() {
+    const std::string folder = WorkFolder();
+    const std::string as_file = folder.substr(0, folder.size() - 1);
+    if (pf::DeleteFile(as_file)) return;
+    if (pf::PathExists(as_file)) RemoveTree(folder);
+  }
+
+  std::string hand_over = kUntouched;
+};
+
+TEST_F(StagingTest, StagesTheParameterFileAndTheManifest) {
+  // Twice: an existing work folder with the files of an earlier run is fine.
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(StagePackage(hand_over), kStaged);
+    EXPECT_EQ(hand_over, "temp1.cab [" + WorkFolder() + "]");
+    EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
+    EXPECT_EQ(ReadBytes(Manifest()), EmbeddedResource(kResourceManifest));
+    EXPECT_EQ(TheRun().payload_resource.value(), pf::FindDataResource(kResourcePayload).value());
+    EXPECT_TRUE(TheRun().payload_resource.found());
+  }
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+  // Only the payload's chunks come later; nothing else is staged.
+  EXPECT_FALSE(pf::PathExists(WorkFolder() + "temp2.cab"));
+}
+
+TEST_F(StagingTest, LongerFilesKeepTheirTail) {
+  // Files are written over, not truncated: a [Status] section that an earlier run
+  // appended to the parameter file survives.
+  const std::string status = "[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n";
+  const Bytes parameters = EmbeddedResource(kResourceParameterFile);
+  const Bytes manifest = EmbeddedResource(kResourceManifest);
+  ASSERT_EQ(pf::CreateFolder(WorkFolder()), 0u);
+  WriteBytes(ParameterFile(), Concat({Bytes(parameters.size(), 'x'), ToBytes(status)}));
+  WriteBytes(Manifest(), Bytes(manifest.size() + 3, 'y'));
+
+  EXPECT_EQ(StagePackage(hand_over), kStaged);
+  EXPECT_EQ(ReadBytes(ParameterFile()), Concat({parameters, ToBytes(status)}));
+  EXPECT_EQ(ReadBytes(Manifest()), Concat({manifest, ToBytes("yyy")}));
+  EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "", 255, ParameterFile()), "4");
+}
+
+TEST_F(StagingTest, AParameterFileThatCannotBeWrittenStopsStaging) {
+  // A file where the work folder should be: neither file can be written, the payload is
+  // not looked for, nothing is shown and the hand-over text stays as it was.
+  const std::string folder = WorkFolder();
+  WriteText(folder.substr(0, folder.size() - 1), "in the way");
+  EXPECT_EQ(StagePackage(hand_over), kNotStaged);
+  EXPECT_EQ(hand_over, kUntouched);
+  EXPECT_FALSE(TheRun().payload_resource.found());
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+}
+
+TEST_F(StagingTest, AManifestThatCannotBeWrittenStillLocatesThePayload) {
+  ASSERT_EQ(pf::CreateFolder(WorkFolder()), 0u);
+  WriteText(Manifest(), "held");
+  pf::FileHandle held = pf::OpenFile(Manifest(), pf::OpenMode::kReadExclusiveExisting);
+  ASSERT_TRUE(held.valid());
+  EXPECT_EQ(StagePackage(hand_over), kNotStaged);
+  pf::CloseFile(held);
+
+  EXPECT_EQ(hand_over, kUntouched);
+  EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
+  EXPECT_EQ(ReadText(Manifest()), "held");
+  EXPECT_TRUE(TheRun().payload_resource.found());
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+}
+
+TEST_F(StagingTest, AnotherVariantFindsNeitherManifestNorPayload) {
+  // This package has no resources 1003 and 1004: the run ends before the split would
+  // report the missing payload.
+  TheRun().variant_number = 201;
+  EXPECT_EQ(StagePackage(hand_over), kNotStaged);
+  EXPECT_EQ(hand_over, kUntouched);
+  EXPECT_FALSE(pf::PathExists(Manifest()));
+  EXPECT_FALSE(TheRun().payload_resource.found());
+  EXPECT_EQ(SplitPayload(WorkFolder()), kSplitFailed);
+  const ShownMessage opening_error{"Orvane Patch", "Error Opening main File", pf::MessageStyle::kOk};
+  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{opening_error});
+}
+
+TEST(WriteResourceToFile, ReportsWhatCouldNotBeWritten) {
+  ScratchFolder folder;
+  EXPECT_EQ(WriteResourceToFile(kResourceOtherManifest, folder / "missing.ini"), kNotStaged);
+  EXPECT_FALSE(pf::PathExists(folder / "missing.ini"));
+  EXPECT_EQ(WriteResourceToFile(kResourceParameterFile, folder / "no folder\\QZUpdate.ini"), kNotStaged);
+  EXPECT_EQ(WriteResourceToFile(kResourceParameterFile, folder / "QZUpdate.ini"), kStaged);
+  EXPECT_EQ(ReadBytes(folder / "QZUpdate.ini"), EmbeddedResource(kResourceParameterFile));
+}
+
+// The suite embeds its own package (suite_package/package.txt), whose values differ from
+// the common test package's: they must reach the program from the package itself.
+TEST(PackageValues, ComeFromTheEmbeddedPackage) {
+  ScratchFolder folder;
+  ASSERT_EQ(WriteResourceToFile(kResourceParameterFile, folder / "QZUpdate.ini"), kStaged);
+  EXPECT_EQ(pf::ReadProfileInt("Build", "version", -1, folder / "QZUpdate.ini"), kPackageBuild);
+  EXPECT_EQ(kPackageBuild, 407);
+  EXPECT_EQ(kPackageChunkTotal, 4);  // three records
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,107 @@
+// qzpackage: makes an update package folder from a description.
+//
+//   qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER
+//
+// Writes QZUpdate.ini, manifest.ini and payload.bin into the output folder (made when
+// missing). Exits with 0, or with 1 after a message on standard error.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "package_contents.h"
+#include "package_description.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz::package_tool::Bytes;
+using qz::package_tool::PackageError;
+
+constexpr std::string_view kUsage =
+    "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n";
+
+std::string ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw PackageError("cannot read " + path.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWholeFile(const fs::path& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  out.close();
+  if (!out) throw PackageError("cannot write " + path.string());
+}
+
+struct Arguments {
+  qz::package_tool::Definitions definitions;
+  fs::path description;
+  fs::path output;
+};
+
+// False for a command line the tool does not understand.
+bool ParseArguments(int argc, char** argv, Arguments& arguments) {
+  std::vector<std::string_view> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--define" && i + 1 < argc) {
+      const std::string_view definition = argv[++i];
+      const std::size_t equals = definition.find('=');
+      if (equals == std::string_view::npos || equals == 0) return false;
+      arguments.definitions[std::string(definition.substr(0, equals))] =
+          std::string(definition.substr(equals + 1));
+    } else if (argument.starts_with("-")) {
+      return false;
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (positional.size() != 2) return false;
+  arguments.description = fs::path(positional[0]);
+  arguments.output = fs::path(positional[1]);
+  return true;
+}
+
+void MakePackageFolder(const Arguments& arguments) {
+  const auto description = qz::package_tool::ParseDescription(
+      ReadWholeFile(arguments.description), arguments.definitions);
+  // Files are named relative to the description's folder.
+  const fs::path base = arguments.description.parent_path();
+  const auto read_file = [&base](const std::string& name) {
+    const std::string content = ReadWholeFile(base / fs::path(name));
+    return Bytes(content.begin(), content.end());
+  };
+  const qz::package_tool::PackageFiles package =
+      qz::package_tool::MakePackage(description, read_file);
+
+  fs::create_directories(arguments.output);
+  WriteWholeFile(arguments.output / "QZUpdate.ini", package.parameter_file);
+  WriteWholeFile(arguments.output / "manifest.ini", package.manifest);
+  WriteWholeFile(arguments.output / "payload.bin",
+                 std::string_view(reinterpret_cast<const char*>(package.payload.data()),
+                                  package.payload.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  if (!ParseArguments(argc, argv, arguments)) {
+    std::cerr << kUsage;
+    return 1;
+  }
+  try {
+    MakePackageFolder(arguments);
+  } catch (const PackageError& error) {
+    std::cerr << "qzpackage: " << arguments.description.string() << ": " << error.what() << "\n";
+    return 1;
+  } catch (const fs::filesystem_error& error) {
+    std::cerr << "qzpackage: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,133 @@
+#include "package_contents.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "manifest_sections.h"
+#include "patch_writer.h"
+#include "szdd_encoder.h"
+
+namespace qz::package_tool {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr int kFirstChunkNumber = 2;  // "temp1.cab" is the manifest itself
+
+// An entry with the number and the chunk name the manifest gives it.
+struct NumberedEntry {
+  const PackageEntry* entry;
+  int number;
+  std::string chunk_name;  // empty for a deletion
+};
+
+int WalkPosition(const PackageEntry& entry) {
+  return FindManifestSection(entry.section)->walk_position;
+}
+
+std::vector<NumberedEntry> NumberEntries(const PackageDescription& description) {
+  std::vector<const PackageEntry*> in_walk_order;
+  for (const PackageEntry& entry : description.entries) in_walk_order.push_back(&entry);
+  std::stable_sort(in_walk_order.begin(), in_walk_order.end(),
+                   [](const PackageEntry* a, const PackageEntry* b) {
+                     return WalkPosition(*a) < WalkPosition(*b);
+                   });
+  std::vector<NumberedEntry> numbered;
+  int chunk_number = kFirstChunkNumber;
+  for (const PackageEntry* entry : in_walk_order) {
+    std::string chunk_name;
+    if (entry->action != EntryAction::kDelete) {
+      chunk_name = "temp" + std::to_string(chunk_number++) + ".cab";
+    }
+    numbered.push_back({entry, static_cast<int>(numbered.size()) + 1, std::move(chunk_name)});
+  }
+  return numbered;
+}
+
+int Flag(EntryAction action) {
+  switch (action) {
+    case EntryAction::kPatch:
+      return 1;
+    case EntryAction::kDelete:
+      return 3;
+    case EntryAction::kReplace:
+      break;
+  }
+  return 4;
+}
+
+void AppendLine(std::string& text, std::string_view line) { text.append(line).append(kLineEnd); }
+
+void AppendKey(std::string& text, std::string_view key, std::string_view value) {
+  text.append(key).append("=").append(value).append(kLineEnd);
+}
+
+void AppendLittleEndian32(Bytes& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// What the chunk of an entry expands to.
+Bytes ChunkContent(const PackageEntry& entry, const FileReader& read_file) {
+  if (entry.action == EntryAction::kPatch) {
+    return patch::MakeDeltaPatch(read_file(entry.old_file), read_file(entry.new_file));
+  }
+  return read_file(entry.new_file);
+}
+
+}  // namespace
+
+std::string ParameterFileText(const PackageDescription& description) {
+  std::string text;
+  AppendLine(text, "[Build]");
+  AppendKey(text, "version", std::to_string(description.build));
+  if (description.command) {
+    AppendLine(text, "[General]");
+    AppendKey(text, "Command", *description.command);
+  }
+  return text;
+}
+
+std::string ManifestText(const PackageDescription& description) {
+  const std::vector<NumberedEntry> entries = NumberEntries(description);
+  std::string text;
+  for (const ManifestSection& section : kManifestSections) {
+    AppendLine(text, "[" + std::string(section.name) + "]");
+    int count = 0;
+    for (const NumberedEntry& numbered : entries) {
+      if (numbered.entry->section != section.name) continue;
+      const std::string key = "File" + std::to_string(numbered.number);
+      if (!numbered.chunk_name.empty()) AppendKey(text, key + "CAB", numbered.chunk_name);
+      AppendKey(text, key + "Dest", numbered.entry->dest);
+      AppendKey(text, key + "Flag", std::to_string(Flag(numbered.entry->action)));
+      ++count;
+    }
+    AppendKey(text, "NumFiles", std::to_string(count));
+  }
+  AppendLine(text, "[General]");
+  AppendKey(text, "TotalFiles", std::to_string(entries.size()));
+  return text;
+}
+
+Bytes PayloadBytes(const PackageDescription& description, const FileReader& read_file) {
+  Bytes payload;
+  for (const NumberedEntry& numbered : NumberEntries(description)) {
+    if (numbered.chunk_name.empty()) continue;
+    const PackageEntry& entry = *numbered.entry;
+    // The compressed file stores the last letter of the name it stands for.
+    const Bytes record = szdd::EncodeSzdd(ChunkContent(entry, read_file), entry.dest.back());
+    if (record.size() > std::numeric_limits<std::uint32_t>::max()) {
+      throw PackageError("line " + std::to_string(entry.line) + ": the chunk of \"" + entry.dest +
+                         "\" is larger than a record can hold");
+    }
+    AppendLittleEndian32(payload, static_cast<std::uint32_t>(record.size()));
+    payload.insert(payload.end(), record.begin(), record.end());
+  }
+  return payload;
+}
+
+PackageFiles MakePackage(const PackageDescription& description, const FileReader& read_file) {
+  return {ParameterFileText(description), ManifestText(description),
+          PayloadBytes(description, read_file)};
+}
+
+}  // namespace qz::package_tool

@@ -1,0 +1,47 @@
+// The three files of a package folder, made from a description: the parameter file
+// "QZUpdate.ini", the manifest "manifest.ini" and the payload "payload.bin".
+//
+// Entries are numbered 1, 2, 3 ... over the sections in the order the updater walks them
+// (within a section, in the description's order). Each entry that has a chunk (every one
+// but a deletion) takes the next chunk name, "temp2.cab", "temp3.cab" ..., in that order,
+// and its payload record stands at the same place in the payload.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "package_description.h"
+
+namespace qz::package_tool {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Reads a file that an entry names, by the path the description gives. Throws
+// PackageError when the file cannot be read.
+using FileReader = std::function<Bytes(const std::string& path)>;
+
+struct PackageFiles {
+  std::string parameter_file;
+  std::string manifest;
+  Bytes payload;
+};
+
+// [Build] "version" and, when the description gives one, [General] "Command"; lines end
+// with CR LF.
+std::string ParameterFileText(const PackageDescription& description);
+
+// Every file section in stored order, each entry's keys "File<n>CAB" (entries with a
+// chunk), "File<n>Dest" and "File<n>Flag" (4 replace, 3 delete, 1 patch), "NumFiles"
+// closing the section; then [General] "TotalFiles". Lines end with CR LF.
+std::string ManifestText(const PackageDescription& description);
+
+// The records in chunk order: a 4-byte little-endian length, then the SZDD-compressed
+// new file of a replacement, or the SZDD-compressed delta patch from the old file to the
+// new file of a patch.
+Bytes PayloadBytes(const PackageDescription& description, const FileReader& read_file);
+
+PackageFiles MakePackage(const PackageDescription& description, const FileReader& read_file);
+
+}  // namespace qz::package_tool

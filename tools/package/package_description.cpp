@@ -1,0 +1,171 @@
+#include "package_description.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "manifest_sections.h"
+
+namespace qz::package_tool {
+
+namespace {
+
+constexpr int kMaxBuild = 32767;
+// Entry numbers are 16-bit signed in the updater.
+constexpr std::size_t kMaxEntries = 32767;
+// The updater reads a Dest into a buffer of 255 characters.
+constexpr std::size_t kMaxDestLength = 254;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// One line of the description, taken apart into its keyword and the rest.
+class Line {
+ public:
+  Line(int number, std::string_view text, const Definitions& definitions)
+      : number_(number), rest_(Trim(text)), definitions_(definitions) {}
+
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw PackageError("line " + std::to_string(number_) + ": " + message);
+  }
+
+  int number() const { return number_; }
+  bool IsEmptyOrComment() const { return rest_.empty() || rest_.front() == '#'; }
+
+  // The rest of the line as it stands, blanks and quotes included; "${NAME}" replaced.
+  std::string Rest(std::string_view what) {
+    if (rest_.empty()) Fail("missing " + std::string(what));
+    return Expand(std::exchange(rest_, std::string_view()));
+  }
+
+  // The next blank-separated field, or a field in double quotes; "${NAME}" replaced.
+  std::string Field(std::string_view what) {
+    rest_ = Trim(rest_);
+    if (rest_.empty()) Fail("missing " + std::string(what));
+    std::string_view field;
+    if (rest_.front() == '"') {
+      const std::size_t close = rest_.find('"', 1);
+      if (close == std::string_view::npos) Fail("a quote is not closed");
+      field = rest_.substr(1, close - 1);
+      rest_.remove_prefix(close + 1);
+      if (!rest_.empty() && !IsBlank(rest_.front())) Fail("a blank must follow a quoted field");
+    } else {
+      const auto end = std::find_if(rest_.begin(), rest_.end(), IsBlank);
+      field = rest_.substr(0, static_cast<std::size_t>(end - rest_.begin()));
+      rest_.remove_prefix(field.size());
+    }
+    rest_ = Trim(rest_);
+    return Expand(field);
+  }
+
+  void ExpectEnd() const {
+    if (!rest_.empty()) Fail("unexpected \"" + std::string(rest_) + "\"");
+  }
+
+ private:
+  std::string Expand(std::string_view field) const {
+    std::string expanded;
+    for (;;) {
+      const std::size_t open = field.find("${");
+      if (open == std::string_view::npos) break;
+      const std::size_t close = field.find('}', open);
+      if (close == std::string_view::npos) Fail("\"${\" without \"}\"");
+      const std::string_view name = field.substr(open + 2, close - open - 2);
+      const auto definition = definitions_.find(name);
+      if (definition == definitions_.end()) Fail("\"" + std::string(name) + "\" is not defined");
+      expanded.append(field.substr(0, open)).append(definition->second);
+      field.remove_prefix(close + 1);
+    }
+    return expanded.append(field);
+  }
+
+  int number_;
+  std::string_view rest_;
+  const Definitions& definitions_;
+};
+
+int ParseBuild(Line& line) {
+  const std::string text = line.Field("build number");
+  line.ExpectEnd();
+  const bool digits = !text.empty() && text.size() <= 5 &&
+                      std::all_of(text.begin(), text.end(),
+                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  const int build = digits ? std::stoi(text) : -1;
+  if (build < 0 || build > kMaxBuild) line.Fail("the build number must be 0 to 32767");
+  return build;
+}
+
+PackageEntry ParseEntry(Line& line, EntryAction action, const std::string& section) {
+  PackageEntry entry;
+  entry.section = section;
+  entry.action = action;
+  entry.line = line.number();
+  entry.dest = line.Field("destination");
+  if (entry.dest.empty()) line.Fail("the destination is empty");
+  if (entry.dest.size() > kMaxDestLength) line.Fail("the destination is longer than 254 characters");
+  if (action == EntryAction::kPatch) entry.old_file = line.Field("old file");
+  if (action != EntryAction::kDelete) entry.new_file = line.Field("new file");
+  line.ExpectEnd();
+  return entry;
+}
+
+}  // namespace
+
+std::optional<ManifestSection> FindManifestSection(std::string_view name) {
+  for (const ManifestSection& section : kManifestSections) {
+    if (std::equal(name.begin(), name.end(), section.name.begin(), section.name.end(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                               std::tolower(static_cast<unsigned char>(b)); })) {
+      return section;
+    }
+  }
+  return std::nullopt;
+}
+
+PackageDescription ParseDescription(std::string_view text, const Definitions& definitions) {
+  PackageDescription description;
+  bool has_build = false;
+  std::optional<ManifestSection> section;
+  int number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    Line line(++number, text.substr(start, end - start), definitions);
+    start = end + 1;
+    if (line.IsEmptyOrComment()) continue;
+
+    const std::string keyword = line.Field("keyword");
+    if (keyword == "build") {
+      if (has_build) line.Fail("a second build line");
+      description.build = ParseBuild(line);
+      has_build = true;
+    } else if (keyword == "command") {
+      if (description.command) line.Fail("a second command line");
+      description.command = line.Rest("command line");
+    } else if (keyword == "section") {
+      const std::string name = line.Rest("section name");
+      section = FindManifestSection(name);
+      if (!section) line.Fail("there is no section \"" + name + "\"");
+    } else if (keyword == "replace" || keyword == "patch" || keyword == "delete") {
+      if (!section) line.Fail("an entry before the first section line");
+      if (section->walk_position == 0) {
+        line.Fail("section \"" + std::string(section->name) + "\" is never walked: it holds no entries");
+      }
+      const EntryAction action = keyword == "replace" ? EntryAction::kReplace
+                                 : keyword == "patch" ? EntryAction::kPatch
+                                                      : EntryAction::kDelete;
+      description.entries.push_back(ParseEntry(line, action, std::string(section->name)));
+      if (description.entries.size() > kMaxEntries) line.Fail("more than 32767 entries");
+    } else {
+      line.Fail("unknown keyword \"" + keyword + "\"");
+    }
+  }
+  if (!has_build) throw PackageError("the description has no build line");
+  return description;
+}
+
+}  // namespace qz::package_tool
