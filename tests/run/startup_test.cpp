@@ -1,0 +1,90 @@
+// Pieces of the start-up sequence: the hand-over of staging, the backup folder.
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "recording_ui.h"
+#include "run/backup_folder.h"
+#include "run/run_state.h"
+#include "run/startup.h"
+#include "scratch_folder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+TEST(HandOver, SplitsAtTheFirstBlankAndBracket) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* manifest;
+    const char* work;
+  };
+  const Case cases[] = {
+      {R"(temp1.cab [C:\users\root\Temp\QZUpdate\])", true, "temp1.cab", R"(C:\users\root\Temp\QZUpdate\)"},
+      // A temporary folder with "[" in its path still yields the right work folder.
+      {R"(temp1.cab [C:\Temp [old]\QZUpdate\])", true, "temp1.cab", R"(C:\Temp [old]\QZUpdate\)"},
+      {R"(temp1.cab [C:\Te[mp\QZUpdate\])", true, "temp1.cab", R"(C:\Te[mp\QZUpdate\)"},
+      {"temp1.cab", false, "", ""},
+      {"temp1.cab [C:\\Temp\\", false, "", ""},
+  };
+  for (const Case& c : cases) {
+    HandOver hand_over;
+    EXPECT_EQ(SplitHandOver(c.text, hand_over), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(hand_over.manifest_name, c.manifest) << c.text;
+    EXPECT_EQ(hand_over.work_folder, c.work) << c.text;
+  }
+}
+
+class BackupFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetRun();
+    TheRun().folders.application = root / "Orvane 7";
+    pf::CreateFolder(TheRun().folders.application);
+  }
+  std::string Backup(std::string_view name) { return root / "Orvane 7\\Backup\\" + std::string(name); }
+  ScratchFolder root;
+};
+
+TEST_F(BackupFolder, IsCreatedAndEnablesBackups) {
+  PrepareBackupFolder();
+  EXPECT_EQ(TheRun().folders.backup, root / "Orvane 7\\Backup\\");
+  EXPECT_TRUE(pf::PathExists(Backup("")));
+  EXPECT_TRUE(TheRun().flags.backup_enabled);
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+}
+
+TEST_F(BackupFolder, AnExistingOneKeepsOnlyItsLogAndSubfolders) {
+  pf::CreateFolder(Backup(""));
+  pf::CreateFolder(Backup("Sub"));
+  WriteText(Backup("LOG.TXT"), "Build:390\r\n");
+  WriteText(Backup("Readme.txt"), "old copy");
+  WriteText(Backup("Sub\\kept.txt"), "kept");
+  PrepareBackupFolder();
+  EXPECT_TRUE(TheRun().flags.backup_enabled);
+  EXPECT_EQ(ReadText(Backup("LOG.TXT")), "Build:390\r\n");
+  EXPECT_FALSE(pf::PathExists(Backup("Readme.txt")));
+  EXPECT_EQ(ReadText(Backup("Sub\\kept.txt")), "kept");
+}
+
+TEST_F(BackupFolder, ThatCannotBeMadeAsksWhetherToGoOn) {
+  TheRun().folders.application = root / "Missing\\Orvane 7";
+  const ShownMessage question{"Orvane Updater",
+                              "The backup folder could not be created. Do you want to continue "
+                              "without backup?",
+                              pf::MessageStyle::kYesNo};
+
+  RecordingUi::QueueAnswer(pf::MessageAnswer::kYes);
+  PrepareBackupFolder();
+  EXPECT_FALSE(TheRun().flags.backup_enabled);
+  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateRunning);
+
+  PrepareBackupFolder();  // answered No
+  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+  EXPECT_EQ(RecordingUi::Shown(), (std::vector<ShownMessage>{question, question}));
+}
+
+}  // namespace
+}  // namespace qz::test
