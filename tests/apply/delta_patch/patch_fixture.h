@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,18 @@ inline const ShownMessage kUnknownErrorBox{"Orvane Updater", "An Unknow Error Oc
 inline const ShownMessage kChecksumErrorBox{
     "Orvane Updater", "The patch was not applied successfully, because of a checksum error",
     platform::MessageStyle::kOk};
+
+// Bytes made of parts, and a part of bytes, for building old and new files.
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+inline Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+               bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
 
 class PatchFixture {
  public:

@@ -21,17 +21,6 @@ Bytes Noise(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to) {
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-               bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
 Bytes WithBytesChanged(Bytes bytes, std::initializer_list<std::size_t> positions) {
   for (std::size_t at : positions) bytes[at] ^= 0x5A;
   return bytes;
