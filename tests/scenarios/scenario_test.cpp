@@ -1,17 +1,17 @@
-// Whole runs of the native updater against the demo installation in a prefix of its own,
-// answered as a user would answer them.
+// Whole runs of the updater against the demo installation in a prefix of its own,
+// answered as a user would answer them: the native build, and the Windows build under
+// Wine when it has been built beside it. The same scenario gives the same results on both.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <thread>
 
-#include "platform/window_list.h"
-#include "updater_process.h"
+#include "installations.h"
 
 namespace qz::scenario {
 namespace {
@@ -39,22 +39,32 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
 }
 
 const std::string kBackupQuestion = "Orvane Updater: Do you want to backup your existing Orvane?";
+const std::string kUpdated = "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=3\r\n";
 
-class Scenario : public ::testing::Test {
+std::string BuildName(const ::testing::TestParamInfo<Build>& info) {
+  return info.param == Build::kNative ? "Native" : "Windows";
+}
+
+class Scenario : public ::testing::TestWithParam<Build> {
  protected:
   void SetUp() override {
+    if (GetParam() == Build::kWindows && !WindowsBuildAvailable()) {
+      GTEST_SKIP() << "no Windows build beside this one (QZ_WINDOWS_BUILD_DIR)";
+    }
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    prefix = fs::path(QZ_BUILD_DIR) / "scenarios" / test->name();
-    const std::string command = std::string("'") + QZ_SOURCE_DIR + "/tools/make-demo-installation' '" +
-                                prefix.string() + "' '" + QZ_BUILD_DIR + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    app = prefix / "drive_c" / "Program Files" / "Orvane 7";
-    work = prefix / "drive_c" / "users" / (std::getenv("USER") ? std::getenv("USER") : "root") / "Temp" / "QZUpdate";
+    std::string name = test->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    installation = MakeInstallation(GetParam(), fs::path(QZ_BUILD_DIR) / "scenarios" / name);
+    ASSERT_NO_FATAL_FAILURE(installation->Make());
+    app = installation->app();
+    work = installation->work();
     installed = Tree(app);
   }
 
-  UpdaterRun Run(const std::vector<std::string>& answers, const char* updater = QZ_UPDATER) {
-    return RunUpdater(updater, prefix.string(), answers);
+  UpdaterRun Run(const std::vector<std::string>& answers, bool no_total_package = false) {
+    return installation->Run(answers, no_total_package);
   }
 
   // The installation as the demo package leaves it.
@@ -70,7 +80,7 @@ class Scenario : public ::testing::Test {
     EXPECT_FALSE(fs::exists(app / "User" / "Old Settings.ini"));
     EXPECT_FALSE(fs::exists(app / "Filters" / "Presets" / "Sharpen.ini"));
     // The main executable: the updated edition, stamped with the package's build.
-    std::string expected = ReadFile(fs::path(QZ_BUILD_DIR) / "demo" / "Orvane7.updated.exe");
+    std::string expected = ReadFile(installation->UpdatedMainExecutable());
     const std::size_t record = expected.find("-##QZ7BUILDSTRING##-00390");
     ASSERT_NE(record, std::string::npos);
     expected.replace(record + 20, 5, "00391");
@@ -79,6 +89,7 @@ class Scenario : public ::testing::Test {
 
   void ExpectUntouched() {
     auto now = Tree(app);
+    now.erase("Orvane7.report.txt");
     EXPECT_EQ(now.size(), installed.size());
     for (const auto& [name, content] : installed) EXPECT_TRUE(now[name] == content) << name << " changed";
   }
@@ -87,20 +98,20 @@ class Scenario : public ::testing::Test {
 
   // Waits for the relaunched application's report.
   std::string Report() {
-    for (int i = 0; i < 100 && !fs::exists(app / "Orvane7.report.txt"); ++i) std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(100ms);
+    for (int i = 0; i < 200 && !fs::exists(app / "Orvane7.report.txt"); ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms);
     return ReadFile(app / "Orvane7.report.txt");
   }
 
-  fs::path prefix;
+  std::unique_ptr<Installation> installation;
   fs::path app;
   fs::path work;
   std::map<std::string, std::string> installed;
 };
 
-TEST_F(Scenario, TypicalRunWithBackups) {
-  const UpdaterRun run = Run({"y"});
-  EXPECT_EQ(run.exit_code, 0);
+TEST_P(Scenario, TypicalRunWithBackups) {
+  const UpdaterRun run = Run({"Yes"});
+  EXPECT_EQ(run.exit_code, 0) << run.terminal;
   EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
   ExpectUpdated();
   // Every changed file was copied first, and logged.
@@ -113,107 +124,147 @@ TEST_F(Scenario, TypicalRunWithBackups) {
       << ReadFile(app / "Backup" / "Log.txt");
   // The work folder keeps only the parameter file, which records the success.
   EXPECT_EQ(Tree(work).size(), 1u);
-  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=3\r\n");
-  EXPECT_EQ(Report(), "build=00391\r\ncommand line=Orvane7.exe\r\n");
+  EXPECT_EQ(Status(), kUpdated);
+  // The application was started again and finds the new build stamped into its file.
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
 }
 
-TEST_F(Scenario, BackupsDeclined) {
-  const UpdaterRun run = Run({"n"});
+TEST_P(Scenario, BackupsDeclined) {
+  const UpdaterRun run = Run({"No"});
   EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion});
   ExpectUpdated();
   EXPECT_FALSE(fs::exists(app / "Backup"));
-  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=3\r\n");
+  EXPECT_EQ(Status(), kUpdated);
 }
 
-TEST_F(Scenario, ApplicationRunning) {
-  // The stand-in runs from the installation, as the application would (the installed file
-  // carries no run bit, as on Windows).
-  setenv("WINEPREFIX", prefix.c_str(), 1);
-  fs::permissions(app / "Orvane7.exe", fs::perms::owner_exec, fs::perm_options::add);
-  installed = Tree(app);
-  const std::string command = "WINEPREFIX='" + prefix.string() + "' '" + (app / "Orvane7.exe").string() +
-                              "' --run-for 4000 >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  bool window = false;
-  for (int i = 0; i < 100 && !window; ++i) {
-    std::this_thread::sleep_for(50ms);
-    for (const std::string& name : platform::TopLevelWindowClassNames(256)) window |= name == "QZ7AplClass";
-  }
-  ASSERT_TRUE(window) << "the stand-in application did not show its window";
-
+TEST_P(Scenario, ApplicationRunning) {
+  installation->StartApplication(4000);
   const UpdaterRun run = Run({});
   EXPECT_EQ(run.messages, std::vector<std::string>{"Error: Please Quit Orvane before running this Updater"});
   EXPECT_FALSE(fs::exists(work)) << "something was staged";
-  Report();  // lets the stand-in end
-  fs::remove(app / "Orvane7.report.txt");
+  Report();  // the application ends by itself
   ExpectUntouched();
 }
 
-TEST_F(Scenario, UnknownBuild) {
+TEST_P(Scenario, UnknownBuild) {
   // The stand-in as it was built, without the installation's block and padding.
-  fs::copy_file(QZ_STANDIN, app / "Orvane7.exe", fs::copy_options::overwrite_existing);
+  fs::copy_file(installation->StandIn(), app / "Orvane7.exe", fs::copy_options::overwrite_existing);
   installed = Tree(app);
-  const UpdaterRun run = Run({});
-  EXPECT_EQ(run.messages, std::vector<std::string>{"Orvane Error: Installation Data Error."});
+  EXPECT_EQ(Run({}).messages, std::vector<std::string>{"Orvane Error: Installation Data Error."});
   EXPECT_FALSE(fs::exists(work));
   ExpectUntouched();
 
   // With a block but another sum: a build the updater does not know.
-  std::string exe = ReadFile(app / "Orvane7.exe") + "CMIFAKMJSPLSDSM|" + std::string(300, 'x');
-  WriteFile(app / "Orvane7.exe", exe);
+  WriteFile(app / "Orvane7.exe", ReadFile(app / "Orvane7.exe") + "CMIFAKMJSPLSDSM|" + std::string(300, 'x'));
   installed = Tree(app);
   EXPECT_EQ(Run({}).messages, std::vector<std::string>{"Orvane Error: Unknown Orvane Version."});
   ExpectUntouched();
 }
 
-TEST_F(Scenario, MissingRegistryValues) {
-  std::string registry = ReadFile(prefix / "system.reg");
-  registry.replace(registry.find("\"User_Dir\""), 10, "\"Other\"");
-  WriteFile(prefix / "system.reg", registry);
-  const UpdaterRun run = Run({});
-  EXPECT_EQ(run.messages, std::vector<std::string>{"Orvane Updater: The Orvane updater could not be initialized"});
+TEST_P(Scenario, MissingRegistryValues) {
+  installation->RemoveRegistryValue("User", "User_Dir");
+  EXPECT_EQ(Run({}).messages,
+            std::vector<std::string>{"Orvane Updater: The Orvane updater could not be initialized"});
   // The package was staged before the folders were looked up, and stays.
   EXPECT_TRUE(fs::exists(work / "QZUpdate.ini"));
   EXPECT_TRUE(fs::exists(work / "temp1.cab"));
   ExpectUntouched();
 }
 
-TEST_F(Scenario, NoTotalFiles) {
-  const UpdaterRun run = Run({}, QZ_NO_TOTAL_UPDATER);
-  EXPECT_EQ(run.messages, std::vector<std::string>{"Orvane Updater: There were no files in the update."});
+TEST_P(Scenario, NoTotalFiles) {
+  EXPECT_EQ(Run({}, /*no_total_package=*/true).messages,
+            std::vector<std::string>{"Orvane Updater: There were no files in the update."});
   ExpectUntouched();
 }
 
-TEST_F(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
+TEST_P(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
   // The application folder derived from User_Dir does not exist: no backup folder can be
   // made in it.
-  std::string registry = ReadFile(prefix / "system.reg");
-  const std::string from = R"("User_Dir"="C:\\Program Files\\Orvane 7\\User")";
-  registry.replace(registry.find(from), from.size(), R"("User_Dir"="C:\\Program Files\\Orvane Gone\\User")");
-  WriteFile(prefix / "system.reg", registry);
-  const UpdaterRun run = Run({"y", "n"});
-  EXPECT_EQ(run.messages, (std::vector<std::string>{
-                              kBackupQuestion,
-                              "Orvane Updater: The backup folder could not be created. Do you want to "
-                              "continue without backup?"}));
+  installation->SetRegistryValue("User", "User_Dir", R"(C:\Program Files\Orvane Gone\User)");
+  EXPECT_EQ(Run({"Yes", "No"}).messages,
+            (std::vector<std::string>{kBackupQuestion,
+                                      "Orvane Updater: The backup folder could not be created. Do you "
+                                      "want to continue without backup?"}));
   // The run ended before the worker: the staged files stay, nothing was changed.
   EXPECT_TRUE(fs::exists(work / "temp2.cab"));
   EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n");
   ExpectUntouched();
 }
 
-TEST_F(Scenario, AFailedEntryIsRecordedInTheStatus) {
+TEST_P(Scenario, AFailedEntryIsRecordedInTheStatus) {
   // A folder stands where a file is to be replaced: that entry cannot complete.
   fs::remove(app / "Readme.txt");
   fs::create_directory(app / "Readme.txt");
-  const UpdaterRun run = Run({"n"});
+  const UpdaterRun run = Run({"No"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
-  const std::string reglog = ReadFile(work.parent_path() / "RegLog.txt");
-  EXPECT_NE(reglog.find("Error Updating File: C:\\Program Files\\Orvane 7\\Readme.txt\r\n"), std::string::npos)
-      << reglog;
+  EXPECT_NE(ReadFile(installation->temp() / "RegLog.txt")
+                .find("Error Updating File: C:\\Program Files\\Orvane 7\\Readme.txt\r\n"),
+            std::string::npos);
   // The other entries were applied.
   EXPECT_EQ(ReadFile(app / "Help" / "Orvane.txt"), ReadFile(fs::path(QZ_SOURCE_DIR) / "demo/after/Help/Orvane.txt"));
+}
+
+TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
+  // The first holds the application's start-up mutex from its first step to its end:
+  // the second gets it only then. By that time the first has started the application
+  // again, which takes the same mutex while it starts: the second finds either the
+  // application running, or the executable already updated. Either way it changes nothing.
+  installation->Start({"No"});
+  std::unique_ptr<Installation> second = MakeInstallation(GetParam(), installation->prefix);
+  std::this_thread::sleep_for(300ms);
+  second->Start({"No"});
+  const UpdaterRun first_run = installation->Wait();
+  const UpdaterRun second_run = second->Wait();
+  EXPECT_EQ(first_run.messages, std::vector<std::string>{kBackupQuestion});
+  ASSERT_EQ(second_run.messages.size(), 1u);
+  EXPECT_TRUE(second_run.messages[0] == "Orvane Error: Unknown Orvane Version." ||
+              second_run.messages[0] == "Error: Please Quit Orvane before running this Updater")
+      << second_run.messages[0];
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
+
+// The two builds side by side: the same scenario on equal prefixes leaves the same things.
+TEST(SideBySide, BothBuildsLeaveTheSameInstallation) {
+  if (!WindowsBuildAvailable()) GTEST_SKIP() << "no Windows build beside this one";
+  std::map<std::string, std::string> left[2];
+  std::vector<std::string> messages[2];
+  std::string status[2];
+  std::string reglog[2];
+  const Build builds[2] = {Build::kNative, Build::kWindows};
+  for (int i = 0; i < 2; ++i) {
+    auto installation = MakeInstallation(builds[i], fs::path(QZ_BUILD_DIR) / "scenarios" /
+                                                        (i == 0 ? "side_by_side_native" : "side_by_side_windows"));
+    ASSERT_NO_FATAL_FAILURE(installation->Make());
+    // One entry fails on both, so that the error log has something to compare.
+    fs::remove(installation->app() / "Readme.txt");
+    fs::create_directory(installation->app() / "Readme.txt");
+    messages[i] = installation->Run({"Yes"}, false).messages;
+    for (int wait = 0; wait < 200 && !fs::exists(installation->app() / "Orvane7.report.txt"); ++wait) {
+      std::this_thread::sleep_for(50ms);
+    }
+    left[i] = Tree(installation->app());
+    // The update log's times differ from run to run; the report names the program's path.
+    left[i]["Backup/Log.txt"] = std::regex_replace(left[i]["Backup/Log.txt"],
+                                                   std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"), "<time>");
+    left[i].erase("Orvane7.report.txt");
+    // Each build carries its own stand-in application; compare the rest.
+    left[i].erase("Orvane7.exe");
+    left[i].erase("Backup/Orvane7.exe");
+    status[i] = ReadFile(installation->work() / "QZUpdate.ini");
+    reglog[i] = ReadFile(installation->temp() / "RegLog.txt");
+    EXPECT_EQ(Tree(installation->work()).size(), 1u);
+  }
+  EXPECT_EQ(messages[0], messages[1]);
+  EXPECT_EQ(status[0], status[1]);
+  EXPECT_EQ(reglog[0], reglog[1]);
+  EXPECT_EQ(left[0].size(), left[1].size());
+  for (const auto& [name, content] : left[0]) {
+    EXPECT_TRUE(left[1].count(name) == 1 && left[1][name] == content) << name << " differs";
+  }
 }
 
 }  // namespace

@@ -11,10 +11,9 @@
 
 namespace qz::scenario {
 
-namespace {
-
-// Message boxes are the lines "<caption>: <text>"; the dialog's lines start with blanks.
 std::vector<std::string> MessageLines(const std::string& terminal) {
+  // Message boxes are the lines "<caption>: <text>"; a question's "[y/N] " prompt stands
+  // before the next line; the dialog's lines start with blanks.
   std::vector<std::string> lines;
   std::istringstream in(terminal);
   std::string line;
@@ -26,51 +25,77 @@ std::vector<std::string> MessageLines(const std::string& terminal) {
   return lines;
 }
 
-}  // namespace
-
-UpdaterRun RunUpdater(const std::string& program, const std::string& prefix,
-                      const std::vector<std::string>& answers, std::chrono::seconds limit) {
-  UpdaterRun run;
-  int input[2];
-  int output[2];
-  if (pipe(input) != 0 || pipe(output) != 0) return run;
+StartedProgram StartProgram(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& environment, const std::string& input,
+                            std::chrono::seconds limit) {
+  StartedProgram program;
+  int in_pipe[2];
+  int out_pipe[2];
+  if (pipe(in_pipe) != 0) return program;
+  if (pipe(out_pipe) != 0) {
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    return program;
+  }
   const pid_t child = fork();
   if (child == 0) {
-    dup2(input[0], STDIN_FILENO);
-    dup2(output[1], STDERR_FILENO);
-    close(input[1]);
-    close(output[0]);
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    dup2(in_pipe[0], STDIN_FILENO);
+    dup2(out_pipe[1], STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    std::vector<char*> args;
+    for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
     _exit(127);
   }
-  close(input[0]);
-  close(output[1]);
-  std::string script;
-  for (const std::string& answer : answers) script += answer + "\n";
-  if (!script.empty()) (void)!write(input[1], script.data(), script.size());
-  close(input[1]);  // no more answers: any further question reads the end, a No
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  if (!input.empty()) (void)!write(in_pipe[1], input.data(), input.size());
+  close(in_pipe[1]);  // no more answers: a further question reads the end, a No
+  program.pid = child;
+  program.output = out_pipe[0];
+  program.deadline = std::chrono::steady_clock::now() + limit;
+  return program;
+}
 
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+UpdaterRun WaitForProgram(StartedProgram& program) {
+  UpdaterRun run;
+  if (program.pid < 0) return run;
+  // Until the program itself has ended; what it started (the relaunched application, a
+  // Wine server) may keep its output open longer, and is not waited for.
   char buffer[4096];
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      kill(child, SIGKILL);
+  int status = 0;
+  bool ended = false;
+  bool closed = false;  // every writer of the output is gone
+  while (!ended) {
+    if (std::chrono::steady_clock::now() >= program.deadline) {
+      kill(program.pid, SIGKILL);
+      waitpid(program.pid, &status, 0);
+      status = -1;
       break;
     }
-    pollfd poll_entry{output[0], POLLIN, 0};
-    if (poll(&poll_entry, 1, static_cast<int>(left.count())) <= 0) continue;
-    const ssize_t got = read(output[0], buffer, sizeof buffer);
-    if (got <= 0) break;  // the updater (and whatever it started) closed its end
-    run.terminal.append(buffer, static_cast<std::size_t>(got));
+    ended = waitpid(program.pid, &status, WNOHANG) == program.pid;
+    if (closed) {
+      if (!ended) usleep(20000);
+      continue;
+    }
+    pollfd entry{program.output, POLLIN, 0};
+    while (poll(&entry, 1, ended ? 0 : 50) > 0) {
+      const ssize_t got = read(program.output, buffer, sizeof buffer);
+      if (got <= 0) {
+        closed = true;
+        break;
+      }
+      run.terminal.append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  close(output[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  run.messages = MessageLines(run.terminal);
+  close(program.output);
+  if (status != -1 && WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  program.pid = -1;
   return run;
 }
 

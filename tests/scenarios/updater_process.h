@@ -1,23 +1,35 @@
-// Runs the native updater as a user would: in its own prefix, answering its questions
-// from a script, and collecting what it showed on the terminal.
+// Runs a program of the scenarios as a user would start it, with its own environment and
+// standard input, collecting what it writes to standard error.
 #pragma once
 
 #include <chrono>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace qz::scenario {
 
 struct UpdaterRun {
-  int exit_code = -1;          // -1 when it did not end in time (it is then killed)
-  std::string terminal;        // everything it wrote to standard error
-  std::vector<std::string> messages;  // the message-box lines ("<caption>: <text>")
+  int exit_code = -1;                 // -1 when it did not end in time (it is then killed)
+  std::string terminal;               // everything it wrote to standard error
+  std::vector<std::string> messages;  // the message boxes, "<caption>: <text>", in order
 };
 
-// Runs `program` with WINEPREFIX=`prefix`, `answers` written to its standard input
-// (one line each), and waits at most `limit` for it to end.
-UpdaterRun RunUpdater(const std::string& program, const std::string& prefix,
-                      const std::vector<std::string>& answers,
-                      std::chrono::seconds limit = std::chrono::seconds(60));
+struct StartedProgram {
+  pid_t pid = -1;
+  int output = -1;  // its standard error
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// Starts `argv` with `environment` ("NAME=value") added and `input` on its standard input.
+StartedProgram StartProgram(const std::vector<std::string>& argv,
+                            const std::vector<std::string>& environment, const std::string& input,
+                            std::chrono::seconds limit = std::chrono::seconds(90));
+
+// Collects the program's output until it (and whatever inherited its output) has ended.
+UpdaterRun WaitForProgram(StartedProgram& program);
+
+// The message-box lines of the native updater's terminal output.
+std::vector<std::string> MessageLines(const std::string& terminal);
 
 }  // namespace qz::scenario

@@ -25,6 +25,7 @@ constexpr char kReportBesideItself[] = "Orvane7.report.txt";
 
 struct Orders {
   std::string report_file;  // empty: next to the program
+  std::string ready_file;   // written once the application is up; empty: none
   std::uint32_t run_milliseconds = kBriefRunMilliseconds;
 };
 
@@ -34,6 +35,8 @@ Orders ReadOrders(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
     if (arguments[i] == "--report") {
       orders.report_file = arguments[++i];
+    } else if (arguments[i] == "--ready") {
+      orders.ready_file = arguments[++i];
     } else if (arguments[i] == "--run-for") {
       orders.run_milliseconds = static_cast<std::uint32_t>(std::strtoul(arguments[++i].c_str(), nullptr, 10));
       run_given = true;
@@ -104,6 +107,8 @@ int RunStandIn(const StandInStart& start) {
   }
   pf::SleepMilliseconds(kStartingMilliseconds);
   GiveBack(starting);
+  // Whoever waits for the application to be up (a test) learns it from this file.
+  if (!orders.ready_file.empty()) WriteReportTo(orders.ready_file, "ready\r\n");
 
   if (orders.run_milliseconds > 0) {
     pf::SleepMilliseconds(orders.run_milliseconds);

@@ -7,6 +7,8 @@
 //                                     path, as every path of the system) and ends
 //   orvane7_standin --run-for <ms>    starts, runs for that long, then writes its report
 //   orvane7_standin                   starts, runs briefly, then writes its report
+//   ... --ready <file>                once up (running mutex held, window shown), writes
+//                                     "ready" into <file> (a Windows path)
 // Without --report the report goes next to the program, as "Orvane7.report.txt". The
 // report is "build=<the five digits after the build marker>\r\n" followed by
 // "command line=<the command line it received>\r\n". Other arguments are ignored.
