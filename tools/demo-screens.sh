@@ -1,11 +1,12 @@
 # The virtual display and the screenshots of tools/demo --windows; sourced by tools/demo.
 #
 # The demo package is small, so the payload split and the manifest walk are over within
-# milliseconds, quicker than a screenshot. The updater is not changed or slowed for the
-# pictures: its process is paused from outside (SIGSTOP) at the moment the files show that
-# a phase is under way, the screen is captured, and the process goes on (SIGCONT), as it
-# would after the system had given another program the processor for a while. A paused
-# process draws nothing more, so the picture is what the screen showed at that moment.
+# milliseconds, quicker than a screenshot. The updater has no hook or delay of its own for
+# the pictures: its process is paused from outside (SIGSTOP) at the moment its files show
+# that a phase is under way, the screen is captured, and the process goes on (SIGCONT), as
+# it would after the system had given the processor to another program for a while. A
+# paused process draws nothing more, so the picture is what the screen showed then.
+# The polling loops below fork nothing, so that they see a file soon after it appears.
 
 # Starts Xvfb on a free display number and sets DISPLAY; the caller stops it with
 # stop_virtual_display.
@@ -38,32 +39,34 @@ screenshot() {
 
 is_running() { kill -0 "$1" 2>/dev/null; }
 
-now_microseconds() { echo "${EPOCHREALTIME/./}"; }
-
 # Polls (with no pause: the phases are short) until the command succeeds; fails when the
 # process ends first or the time runs out.
 poll_until() {
   local process=$1 microseconds=$2
   shift 2
-  local deadline=$(($(now_microseconds) + microseconds))
+  local deadline=$((${EPOCHREALTIME/./} + microseconds))
   until "$@"; do
     is_running "$process" || return 1
-    [ "$(now_microseconds)" -lt "$deadline" ] || return 1
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
   done
 }
 
-count_matches() {  # FOLDER PATTERN: how many entries of FOLDER match the glob PATTERN
+# Sets `matched` to the number of entries of the folder $1 that match the pattern $2.
+count_matches() {
   local matches=()
   shopt -s nullglob
   matches=("$1"/$2)
   shopt -u nullglob
-  echo "${#matches[@]}"
+  matched=${#matches[@]}
 }
 
 # The split writes chunk files "temp2.cab", "temp3.cab", ... into the work folder
 # ("temp1.cab" is the manifest, staged before it).
 chunk_file_exists() { [ -e "$work_folder/temp$1.cab" ]; }
-chunk_files() { count_matches "$work_folder" 'temp[0-9]*.cab' | awk '{ print $1 - 1 }'; }
+chunk_files() {
+  count_matches "$work_folder" 'temp[0-9]*.cab'
+  chunks=$((matched - 1))
+}
 
 # Pauses the updater as each chunk file appears and captures the screen: split-steps/N.png
 # was taken while N chunk files existed. split.png is the step halfway through.
@@ -72,7 +75,7 @@ capture_split() {
   mkdir -p "$screens/split-steps"
   while poll_until "$updater" "$time_allowed" chunk_file_exists "$chunk"; do
     kill -STOP "$updater"
-    chunks=$(chunk_files)
+    chunk_files
     screenshot "$screens/split-steps/$chunks.png"
     kill -CONT "$updater"
     steps+=("$chunks")
@@ -86,47 +89,58 @@ capture_split() {
     return 1
   fi
   cp "$screens/split-steps/${steps[$(((${#steps[@]} - 1) / 2))]}.png" "$screens/split.png"
-  echo "split: paused while ${steps[*]} of $(chunk_files) chunk files existed" >"$screens/split-steps/README"
+  chunk_files
+  echo "paused with ${steps[$(((${#steps[@]} - 1) / 2))]} of $chunks chunk files written" >"$screens/split.txt"
+  echo "paused with ${steps[*]} of $chunks chunk files written" >"$screens/split-steps/steps.txt"
 }
 
 # The backup question stays open until it is answered: once the dialog behind it has had
-# its first refresh (at most 500 ms plus a timer period after it was made), capture it,
-# then answer Yes with the keyboard (Enter on the default button).
-capture_backup_question_and_answer_yes() {
-  local box
-  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvane Updater$' | head -n1) ||
+# its first refresh (at most 500 ms plus a timer period after it was made), capture it.
+capture_backup_question() {
+  backup_question=$(timeout 60 xdotool search --sync --onlyvisible --name '^Orvane Updater$' | head -n1) ||
     { echo "no backup question appeared" >&2; return 1; }
   sleep 1
   screenshot "$screens/backup-question.png"
-  # Wine keeps a closed box's X window, unmapped: the answer is taken once it is hidden.
-  for _ in 1 2 3; do
-    xdotool windowfocus "$box" key Return 2>/dev/null || true
-    for _ in $(seq 1 20); do
-      xdotool search --onlyvisible --name '^Orvane Updater$' >/dev/null || return 0
-      sleep 0.1
-    done
-  done
-  echo "the backup question did not take the answer" >&2
-  return 1
 }
 
-# The walk backs up each file it is about to replace, patch or delete into Backup/ (beside
-# the update log, Log.txt): pause the updater once half the entries are backed up.
-backed_up_at_least() { [ "$(count_matches "$app/Backup" '*' | awk '{ print $1 - 1 }')" -ge "$1" ]; }
+# Yes, with the keyboard: Enter on the default button.
+answer_yes() { xdotool windowfocus "$backup_question" key Return 2>/dev/null || true; }
 
-capture_walk() {
+# Wine keeps a closed box's X window, unmapped: the answer was taken once it is hidden.
+backup_question_open() { xdotool search --onlyvisible --name '^Orvane Updater$' >/dev/null; }
+
+# The walk backs up each file it is about to replace, patch or delete into Backup/ (beside
+# the update log, Log.txt): answer the question and pause the updater once half the
+# entries are backed up. The walk follows the answer within milliseconds, so the watch
+# starts at once; the manifest's entry count is read before, while the manifest is staged.
+backed_up() {
+  count_matches "$app/Backup" '*'
+  [ -e "$app/Backup/Log.txt" ] && matched=$((matched - 1))
+  backups=$matched
+}
+backed_up_at_least() { backed_up && [ "$backups" -ge "$1" ]; }
+
+answer_yes_and_capture_walk() {
   local entries half
   entries=$(sed -n 's/^TotalFiles=\([0-9]*\).*/\1/p' "$work_folder/temp1.cab" | head -n1)
   half=$(((${entries:-2} + 1) / 2))
-  if poll_until "$updater" 30000000 backed_up_at_least "$half"; then
-    kill -STOP "$updater"
-    screenshot "$screens/walk.png"
-    echo "walk: paused with $(count_matches "$app/Backup" '*' | awk '{ print $1 - 1 }') of $entries entries backed up" \
-      >"$screens/walk.txt"
-    kill -CONT "$updater"
-  else
-    echo "the walk was not seen (no backups were made while the updater ran)" >&2
+  for _ in 1 2 3; do
+    answer_yes
+    if poll_until "$updater" 2000000 backed_up_at_least "$half"; then
+      kill -STOP "$updater"
+      backed_up
+      screenshot "$screens/walk.png"
+      echo "paused with $backups of $entries entries backed up" >"$screens/walk.txt"
+      kill -CONT "$updater"
+      return 0
+    fi
+    is_running "$updater" && backup_question_open || break
+  done
+  if backup_question_open; then
+    echo "the backup question did not take the answer" >&2
+    return 1
   fi
+  echo "the walk was not seen (fewer than $half backups were made while the updater ran)" >&2
 }
 
 # After the walk the worker starts the application and waits half a second before the

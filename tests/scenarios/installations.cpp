@@ -189,7 +189,8 @@ class WindowsInstallation : public Installation {
   void Start(const std::vector<std::string>& answers, bool no_total_package) {
     std::string list;
     for (const std::string& answer : answers) list += (list.empty() ? "" : ",") + answer;
-    record_ = prefix / ("driver-record-" + std::to_string(++runs_) + ".txt");
+    static int runs = 0;  // one record per run, also for two installations on one prefix
+    record_ = prefix / ("driver-record-" + std::to_string(++runs) + ".txt");
     const fs::path updater = build / (no_total_package ? "tests/scenarios/qzupdate_no_total.exe" : "QZUpdate.exe");
     std::vector<std::string> argv = {"wine", (build / "tools/uidriver/qzuidriver.exe").string(),
                                      "--record", WinePath(record_), "--timeout", "80"};
@@ -204,7 +205,6 @@ class WindowsInstallation : public Installation {
 
   StartedProgram started_;
   fs::path record_;
-  int runs_ = 0;
 };
 
 }  // namespace

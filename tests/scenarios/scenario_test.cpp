@@ -206,21 +206,22 @@ TEST_P(Scenario, AFailedEntryIsRecordedInTheStatus) {
 }
 
 TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
-  // The first holds the application's start-up mutex from its first step to its end:
-  // the second gets it only then. By that time the first has started the application
-  // again, which takes the same mutex while it starts: the second finds either the
-  // application running, or the executable already updated. Either way it changes nothing.
-  installation->Start({"No"});
+  // Two updaters started together: whichever takes the application's start-up mutex first
+  // holds it from its first step to its end, and the other gets it only then. By that time
+  // the first has started the application again, which takes the same mutex while it
+  // starts: the other finds either the application running, or the executable already
+  // updated. Either way it changes nothing. (No scripted answers: the question gets No.)
   std::unique_ptr<Installation> second = MakeInstallation(GetParam(), installation->prefix);
-  std::this_thread::sleep_for(300ms);
-  second->Start({"No"});
-  const UpdaterRun first_run = installation->Wait();
-  const UpdaterRun second_run = second->Wait();
-  EXPECT_EQ(first_run.messages, std::vector<std::string>{kBackupQuestion});
-  ASSERT_EQ(second_run.messages.size(), 1u);
-  EXPECT_TRUE(second_run.messages[0] == "Orvane Error: Unknown Orvane Version." ||
-              second_run.messages[0] == "Error: Please Quit Orvane before running this Updater")
-      << second_run.messages[0];
+  installation->Start({});
+  second->Start({});
+  const UpdaterRun runs[2] = {installation->Wait(), second->Wait()};
+  const int updater = runs[0].messages == std::vector<std::string>{kBackupQuestion} ? 0 : 1;
+  EXPECT_EQ(runs[updater].messages, std::vector<std::string>{kBackupQuestion});
+  const std::vector<std::string>& other = runs[1 - updater].messages;
+  ASSERT_EQ(other.size(), 1u) << "both updaters ran at once";
+  EXPECT_TRUE(other[0] == "Orvane Error: Unknown Orvane Version." ||
+              other[0] == "Error: Please Quit Orvane before running this Updater")
+      << other[0];
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
 }

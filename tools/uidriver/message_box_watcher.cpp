@@ -75,16 +75,26 @@ bool IsMessageBox(HWND window) {
          GetDlgItem(window, kMessageTextId) != nullptr && ButtonsOf(window).Any();
 }
 
-BOOL CALLBACK CollectMessageBox(HWND window, LPARAM found) {
-  if (!IsMessageBox(window)) return TRUE;
-  *reinterpret_cast<HWND*>(found) = window;
+struct BoxSearch {
+  DWORD process_id;  // the program whose boxes count
+  HWND found;
+};
+
+BOOL CALLBACK CollectMessageBox(HWND window, LPARAM search_pointer) {
+  auto* search = reinterpret_cast<BoxSearch*>(search_pointer);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->process_id || !IsMessageBox(window)) return TRUE;
+  search->found = window;
   return FALSE;
 }
 
-HWND FindMessageBox() {
-  HWND found = nullptr;
-  EnumWindows(CollectMessageBox, reinterpret_cast<LPARAM>(&found));
-  return found;
+// The first message box shown by the program's own process. Boxes of other processes
+// (another updater driven at the same time, the application it starts) are not its.
+HWND FindMessageBox(DWORD process_id) {
+  BoxSearch search{process_id, nullptr};
+  EnumWindows(CollectMessageBox, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 // Room for a text of `length` characters and the terminator that the system writes.
@@ -150,7 +160,7 @@ int WatchUntilProgramEnds(HANDLE process, const WatchSettings& settings, std::os
     }
     if (answered_box != nullptr && IsWindow(answered_box)) continue;
     answered_box = nullptr;
-    HWND box = FindMessageBox();
+    HWND box = FindMessageBox(GetProcessId(process));
     if (box == nullptr) continue;
 
     RecordLine(record, CaptionOf(box) + ": " + MessageTextOf(box));

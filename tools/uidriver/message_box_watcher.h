@@ -20,11 +20,11 @@ struct WatchSettings {
   std::optional<std::uint64_t> timeout_seconds;  // none: wait as long as the program runs
 };
 
-// Until `process` ends: finds each message box of the session, writes its line
+// Until `process` ends: finds each message box that the process shows, writes its line
 // "<caption>: <text>" to `record`, answers it and waits until it is gone. Returns the
 // program's exit code, or kTimedOutExitCode after killing it when the time ran out.
-// Every box of the session counts, whichever process shows it: two drivers at once in
-// one session (one Wine prefix) would answer each other's boxes.
+// Only the process's own boxes count, so that two drivers at once in one session (one
+// Wine prefix) each answer their own program.
 int WatchUntilProgramEnds(HANDLE process, const WatchSettings& settings, std::ostream& record);
 
 }  // namespace qz::uidriver
