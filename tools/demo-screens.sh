@@ -76,7 +76,7 @@ capture_split() {
   while poll_until "$updater" "$time_allowed" chunk_file_exists "$chunk"; do
     kill -STOP "$updater"
     chunk_files
-    screenshot "$screens/split-steps/$chunks.png"
+    screenshot "$screens/split-steps/$chunks.png" || true
     kill -CONT "$updater"
     steps+=("$chunks")
     chunk=$((chunks + 2))
@@ -88,10 +88,11 @@ capture_split() {
     echo "the updater wrote no chunk file" >&2
     return 1
   fi
-  cp "$screens/split-steps/${steps[$(((${#steps[@]} - 1) / 2))]}.png" "$screens/split.png"
+  local halfway=${steps[$(((${#steps[@]} - 1) / 2))]}
+  cp "$screens/split-steps/$halfway.png" "$screens/split.png"
   chunk_files
-  echo "paused with ${steps[$(((${#steps[@]} - 1) / 2))]} of $chunks chunk files written" >"$screens/split.txt"
-  echo "paused with ${steps[*]} of $chunks chunk files written" >"$screens/split-steps/steps.txt"
+  echo "paused with $halfway of $chunks chunk files made" >"$screens/split.txt"
+  echo "paused with ${steps[*]} of $chunks chunk files made" >"$screens/split-steps/steps.txt"
 }
 
 # The backup question stays open until it is answered: once the dialog behind it has had
@@ -110,9 +111,9 @@ answer_yes() { xdotool windowfocus "$backup_question" key Return 2>/dev/null || 
 backup_question_open() { xdotool search --onlyvisible --name '^Orvane Updater$' >/dev/null; }
 
 # The walk backs up each file it is about to replace, patch or delete into Backup/ (beside
-# the update log, Log.txt): answer the question and pause the updater once half the
-# entries are backed up. The walk follows the answer within milliseconds, so the watch
-# starts at once; the manifest's entry count is read before, while the manifest is staged.
+# the update log, Log.txt). It follows the answer within milliseconds, sooner than xdotool
+# returns, so a watcher that pauses the updater once half the entries are backed up runs
+# before the answer is given. The manifest's entry count is read while it is staged.
 backed_up() {
   count_matches "$app/Backup" '*'
   [ -e "$app/Backup/Log.txt" ] && matched=$((matched - 1))
@@ -120,27 +121,34 @@ backed_up() {
 }
 backed_up_at_least() { backed_up && [ "$backups" -ge "$1" ]; }
 
+watch_walk() {
+  local entries=$1 half=$(((${1:-2} + 1) / 2))
+  poll_until "$updater" 30000000 backed_up_at_least "$half" || return 1
+  kill -STOP "$updater"
+  backed_up
+  screenshot "$screens/walk.png" || true
+  kill -CONT "$updater"
+  echo "paused with $backups of $entries entries backed up" >"$screens/walk.txt"
+}
+
 answer_yes_and_capture_walk() {
-  local entries half
+  local entries watcher
   entries=$(sed -n 's/^TotalFiles=\([0-9]*\).*/\1/p' "$work_folder/temp1.cab" | head -n1)
-  half=$(((${entries:-2} + 1) / 2))
+  watch_walk "$entries" &
+  watcher=$!
   for _ in 1 2 3; do
     answer_yes
-    if poll_until "$updater" 2000000 backed_up_at_least "$half"; then
-      kill -STOP "$updater"
-      backed_up
-      screenshot "$screens/walk.png"
-      echo "paused with $backups of $entries entries backed up" >"$screens/walk.txt"
-      kill -CONT "$updater"
-      return 0
-    fi
-    is_running "$updater" && backup_question_open || break
+    for _ in $(seq 1 20); do
+      backup_question_open || break 2
+      sleep 0.1
+    done
   done
   if backup_question_open; then
+    kill "$watcher" 2>/dev/null || true
     echo "the backup question did not take the answer" >&2
     return 1
   fi
-  echo "the walk was not seen (fewer than $half backups were made while the updater ran)" >&2
+  wait "$watcher" || echo "the walk was not seen (too few backups were made while the updater ran)" >&2
 }
 
 # After the walk the worker starts the application and waits half a second before the
