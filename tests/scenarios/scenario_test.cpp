@@ -1,8 +1,11 @@
 // Whole runs of the updater against the demo installation in a prefix of its own,
 // answered as a user would answer them: the native build, and the Windows build under
-// Wine when it has been built beside it. The same scenario gives the same results on both.
+// Wine when it has been built beside it. Every scenario checks the same results on both,
+// and the Windows build's run is then compared with the native build's run of the same
+// scenario: what each left behind must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +44,51 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
 const std::string kBackupQuestion = "Orvane Updater: Do you want to backup your existing Orvane?";
 const std::string kUpdated = "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=3\r\n";
 
+// What a run leaves behind in a prefix, in a form both builds can be compared by: the
+// installation's files (the update log's times masked; each build carries its own
+// stand-in application, and the application's report names its own command line), the
+// work folder, the error log and the messages shown, in order.
+std::map<std::string, std::string> LeftBehind(const fs::path& prefix) {
+  std::map<std::string, std::string> left;
+  const fs::path users = prefix / "drive_c" / "users";
+  for (const auto& [name, content] : Tree(prefix / "drive_c" / "Program Files" / "Orvane 7")) {
+    if (name == "Orvane7.exe" || name == "Backup/Orvane7.exe" || name == "Orvane7.report.txt") continue;
+    left["installation/" + name] =
+        name == "Backup/Log.txt"
+            ? std::regex_replace(content, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"), "<time>")
+            : content;
+  }
+  if (fs::exists(users)) {
+    for (const auto& user : fs::directory_iterator(users)) {
+      const fs::path temp = user.path() / "Temp";
+      // A chunk left in the work folder is the package's own bytes, and the packages of the
+      // two builds differ in the main executable's chunk: only its presence counts.
+      for (const auto& [name, content] : Tree(temp / "QZUpdate")) {
+        const bool chunk = name.rfind("temp", 0) == 0 && name != "temp1.cab";
+        left["work/" + name] = chunk ? std::string("<chunk>") : content;
+      }
+      if (fs::exists(temp / "RegLog.txt")) left["RegLog.txt"] = ReadFile(temp / "RegLog.txt");
+    }
+  }
+  left["messages"] = ReadFile(prefix / "messages.txt");
+  return left;
+}
+
+void ExpectSameLeftBehind(const fs::path& native, const fs::path& windows) {
+  auto left_native = LeftBehind(native);
+  auto left_windows = LeftBehind(windows);
+  for (const auto& [name, content] : left_native) {
+    EXPECT_TRUE(left_windows.count(name) == 1) << name << " only in the native build's run";
+    if (left_windows.count(name) == 1) {
+      EXPECT_TRUE(left_windows[name] == content) << name << " differs between the builds:\n"
+                                                 << content << "\n---\n" << left_windows[name];
+    }
+  }
+  for (const auto& [name, content] : left_windows) {
+    EXPECT_TRUE(left_native.count(name) == 1) << name << " only in the Windows build's run";
+  }
+}
+
 std::string BuildName(const ::testing::TestParamInfo<Build>& info) {
   return info.param == Build::kNative ? "Native" : "Windows";
 }
@@ -64,7 +112,26 @@ class Scenario : public ::testing::TestWithParam<Build> {
   }
 
   UpdaterRun Run(const std::vector<std::string>& answers, bool no_total_package = false) {
-    return installation->Run(answers, no_total_package);
+    UpdaterRun run = installation->Run(answers, no_total_package);
+    KeepMessages(run);
+    return run;
+  }
+
+  // The messages of every run of the scenario, kept in its prefix for the comparison.
+  void KeepMessages(const UpdaterRun& run) {
+    std::ofstream kept(installation->prefix / "messages.txt", std::ios::binary | std::ios::app);
+    for (const std::string& message : run.messages) kept << message << "\n";
+  }
+
+  // After the Windows build's run of a scenario: the native build's run of the same
+  // scenario, made just before it, must have left the same things behind.
+  void TearDown() override {
+    if (GetParam() != Build::kWindows || !installation || HasFailure()) return;
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    name = name.substr(0, name.rfind('/')) + "_Native";
+    const fs::path native = fs::path(QZ_BUILD_DIR) / "scenarios" / name;
+    if (!fs::exists(native / "messages.txt")) return;  // the native run was not made
+    ExpectSameLeftBehind(native, installation->prefix);
   }
 
   // The installation as the demo package leaves it.
@@ -215,6 +282,12 @@ TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
   installation->Start({});
   second->Start({});
   const UpdaterRun runs[2] = {installation->Wait(), second->Wait()};
+  // Which one got there first may differ from run to run: keep the messages in a fixed order.
+  std::vector<UpdaterRun> ordered = {runs[0], runs[1]};
+  std::sort(ordered.begin(), ordered.end(),
+            [](const UpdaterRun& a, const UpdaterRun& b) { return a.messages < b.messages; });
+  KeepMessages(ordered[0]);
+  KeepMessages(ordered[1]);
   const int updater = runs[0].messages == std::vector<std::string>{kBackupQuestion} ? 0 : 1;
   EXPECT_EQ(runs[updater].messages, std::vector<std::string>{kBackupQuestion});
   const std::vector<std::string>& other = runs[1 - updater].messages;
@@ -227,46 +300,6 @@ TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
-
-// The two builds side by side: the same scenario on equal prefixes leaves the same things.
-TEST(SideBySide, BothBuildsLeaveTheSameInstallation) {
-  if (!WindowsBuildAvailable()) GTEST_SKIP() << "no Windows build beside this one";
-  std::map<std::string, std::string> left[2];
-  std::vector<std::string> messages[2];
-  std::string status[2];
-  std::string reglog[2];
-  const Build builds[2] = {Build::kNative, Build::kWindows};
-  for (int i = 0; i < 2; ++i) {
-    auto installation = MakeInstallation(builds[i], fs::path(QZ_BUILD_DIR) / "scenarios" /
-                                                        (i == 0 ? "side_by_side_native" : "side_by_side_windows"));
-    ASSERT_NO_FATAL_FAILURE(installation->Make());
-    // One entry fails on both, so that the error log has something to compare.
-    fs::remove(installation->app() / "Readme.txt");
-    fs::create_directory(installation->app() / "Readme.txt");
-    messages[i] = installation->Run({"Yes"}, false).messages;
-    for (int wait = 0; wait < 200 && !fs::exists(installation->app() / "Orvane7.report.txt"); ++wait) {
-      std::this_thread::sleep_for(50ms);
-    }
-    left[i] = Tree(installation->app());
-    // The update log's times differ from run to run; the report names the program's path.
-    left[i]["Backup/Log.txt"] = std::regex_replace(left[i]["Backup/Log.txt"],
-                                                   std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"), "<time>");
-    left[i].erase("Orvane7.report.txt");
-    // Each build carries its own stand-in application; compare the rest.
-    left[i].erase("Orvane7.exe");
-    left[i].erase("Backup/Orvane7.exe");
-    status[i] = ReadFile(installation->work() / "QZUpdate.ini");
-    reglog[i] = ReadFile(installation->temp() / "RegLog.txt");
-    EXPECT_EQ(Tree(installation->work()).size(), 1u);
-  }
-  EXPECT_EQ(messages[0], messages[1]);
-  EXPECT_EQ(status[0], status[1]);
-  EXPECT_EQ(reglog[0], reglog[1]);
-  EXPECT_EQ(left[0].size(), left[1].size());
-  for (const auto& [name, content] : left[0]) {
-    EXPECT_TRUE(left[1].count(name) == 1 && left[1][name] == content) << name << " differs";
-  }
-}
 
 }  // namespace
 }  // namespace qz::scenario
