@@ -1,6 +1,8 @@
 // The share-mode marks: read locks on fixed bytes near the largest file offset.
 #include "platform/posix/share_modes.h"
 
+#include "platform/posix/byte_locks.h"
+
 #include <fcntl.h>
 #include <sched.h>
 
@@ -25,13 +27,7 @@ constexpr off_t kMarkCount = 5;
 constexpr off_t kFirstMarkByte = std::numeric_limits<off_t>::max() - 64;
 
 struct flock LockOn(Mark mark, short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kFirstMarkByte + static_cast<off_t>(mark);
-  lock.l_len = 1;
-  lock.l_pid = 0;  // required for open-file-description locks
-  return lock;
+  return posix::ByteRangeLock(type, kFirstMarkByte + static_cast<off_t>(mark));
 }
 
 bool TakeMark(int fd, Mark mark) {
@@ -47,12 +43,7 @@ bool HeldElsewhere(int fd, Mark mark) {
 }
 
 void DropMarks(int fd) {
-  struct flock lock {};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kFirstMarkByte;
-  lock.l_len = kMarkCount;
-  lock.l_pid = 0;
+  struct flock lock = posix::ByteRangeLock(F_UNLCK, kFirstMarkByte, kMarkCount);
   fcntl(fd, F_OFD_SETLK, &lock);
 }
 

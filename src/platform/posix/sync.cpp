@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/byte_locks.h"
 #include "platform/posix/host_paths.h"
 
 namespace qz::platform {
@@ -56,12 +57,7 @@ constexpr char kFreeMark = '0';
 enum class Blocking { kNo, kYes };
 
 bool SetLock(int fd, off_t byte, short type, Blocking blocking) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = byte;
-  lock.l_len = 1;
-  lock.l_pid = 0;  // required for open-file-description locks
+  struct flock lock = posix::ByteRangeLock(type, byte);
   const int command = blocking == Blocking::kYes ? F_OFD_SETLKW : F_OFD_SETLK;
   while (fcntl(fd, command, &lock) != 0) {
     if (errno != EINTR) return false;

@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/posix/byte_locks.h"
 #include "platform/posix/host_paths.h"
 
 namespace qz::platform {
@@ -34,15 +35,7 @@ constexpr off_t kAliveLockByte = 0;
 
 std::string WindowFolder() { return posix::PrefixFolder() + "/.qz-windows"; }
 
-struct flock AliveLock(short type) {
-  struct flock lock {};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kAliveLockByte;
-  lock.l_len = 1;
-  lock.l_pid = 0;  // required for open-file-description locks
-  return lock;
-}
+struct flock AliveLock(short type) { return posix::ByteRangeLock(type, kAliveLockByte); }
 
 bool IsAlive(int fd) {
   struct flock probe = AliveLock(F_RDLCK);
