@@ -34,7 +34,7 @@ std::optional<BuildRecord> FormatBuildRecord(int build) {
 }
 
 int StampBuildNumber(int build) {
-  const std::string path = CutToBuffer(TheRun().folders.application + "\\Orvane7.exe", 2048);
+  const std::string path = MainExecutablePath();
   // Others may read the file meanwhile, nobody may write it.
   pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadWriteShareReadExisting);
   if (!file.valid()) {

@@ -39,7 +39,7 @@ int Refuse(std::string_view text) {
 
 // The Tools_Dir value cut directly after its last backslash, followed by the program's
 // name. A value without a backslash locates nothing.
-std::optional<std::string> MainExecutablePath(const RegistryReader& read_value) {
+std::optional<std::string> LocatedMainExecutable(const RegistryReader& read_value) {
   auto tools = ReadRegistryString(pf::RegistryHive::kCurrentUser, kToolsKey, kToolsDirValue,
                                   kRegistryValueBufferSize, read_value);
   if (!tools) {
@@ -90,7 +90,7 @@ std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
 }
 
 int VerifyBaseBuild(const RegistryReader& read_value) {
-  const auto path = MainExecutablePath(read_value);
+  const auto path = LocatedMainExecutable(read_value);
   if (!path) return Refuse(kCannotBeLocated);
 
   // Read, no sharing: nobody may change the program while it is summed.

@@ -35,10 +35,6 @@ InstallationDataBlock MakeTemplate(std::string_view tail) {
   return block;
 }
 
-std::string MainExecutablePath() {
-  return CutToBuffer(TheRun().folders.application + "\\Orvane7.exe", 2048);
-}
-
 void Warn(std::string_view text) {
   pf::ShowMessage(text, kWarningCaption, pf::MessageStyle::kOkWarning);
 }

@@ -1,5 +1,7 @@
 #include "run/run_state.h"
 
+#include "common/text.h"
+
 namespace qz {
 
 namespace {
@@ -7,6 +9,11 @@ RunState the_run;
 }
 
 RunState& TheRun() { return the_run; }
+
+std::string MainExecutablePath() {
+  // Paths composed for the main executable have room for 2047 characters.
+  return CutToBuffer(the_run.folders.application + "\\Orvane7.exe", 2048);
+}
 
 void ResetRun() {
   RunState& run = the_run;

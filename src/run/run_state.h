@@ -84,6 +84,9 @@ struct RunState {
 // The one run of this process.
 RunState& TheRun();
 
+// The main executable: the application folder followed by "\Orvane7.exe".
+std::string MainExecutablePath();
+
 // Puts the run back to its starting values (for a new run in the same process: tests).
 void ResetRun();
 

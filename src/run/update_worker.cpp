@@ -36,7 +36,7 @@ void RelaunchApplication(const std::string& parameter_file) {
   const std::string command_line = pf::ReadProfileString("General", "Command", "Orvane7.exe",
                                                          kCommandLineBufferSize, parameter_file);
   // The command line never chooses the program: that is always the main executable.
-  const std::string module = CutToBuffer(TheRun().folders.application + "\\Orvane7.exe", 2048);
+  const std::string module = MainExecutablePath();
   if (!pf::StartProcess(module, command_line)) {
     pf::ShowMessage(pf::LoadText(kTextCannotLaunch), pf::LoadText(kTextCaption),
                     pf::MessageStyle::kOk);
