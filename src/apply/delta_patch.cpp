@@ -15,7 +15,7 @@
 #include "common/signed_byte_sum.h"
 #include "platform/files.h"
 #include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 
 namespace qz {
 

@@ -1,6 +1,6 @@
 #include "discovery/application_guard.h"
 
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 #include "run/run_state.h"
 
 namespace qz {

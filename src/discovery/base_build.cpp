@@ -9,7 +9,7 @@
 #include "common/signed_byte_sum.h"
 #include "discovery/installation_data.h"
 #include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 #include "run/run_state.h"
 
 namespace qz {

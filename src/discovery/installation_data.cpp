@@ -6,7 +6,7 @@
 #include "common/marker_search.h"
 #include "common/text.h"
 #include "platform/files.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 #include "run/run_state.h"
 
 namespace qz {

@@ -5,9 +5,9 @@
 #include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 #include "run/run_state.h"
-#include "ui/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 namespace qz {
 

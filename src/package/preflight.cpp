@@ -3,7 +3,7 @@
 #include "discovery/application_guard.h"
 #include "discovery/base_build.h"
 #include "package/staging.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 
 namespace qz {
 

@@ -96,18 +96,12 @@ bool DeleteFile(std::string_view path);
 // Sets the attributes to normal (clears read-only).
 bool SetAttributesNormal(std::string_view path);
 
-// Sets the read-only attribute (a folder ignores it).
-bool SetAttributesReadOnly(std::string_view path);
-
 // Whether a file or folder exists at the path.
 bool PathExists(std::string_view path);
 
 // Creates one folder (not its parents). 0 on success, else the system error code:
 // kErrorAlreadyExists when the folder (or a file of that name) exists.
 std::uint32_t CreateFolder(std::string_view path);
-
-// Removes an empty folder.
-bool RemoveFolder(std::string_view path);
 
 struct FolderEntry {
   std::string name;
@@ -126,5 +120,13 @@ std::string TempFolder();
 
 // The system error code of the last failed call on this thread.
 std::uint32_t LastError();
+
+// ---- For tests and tools only: the updater itself never calls these. ----
+
+// Sets the read-only attribute (a folder ignores it).
+bool SetAttributesReadOnly(std::string_view path);
+
+// Removes an empty folder.
+bool RemoveFolder(std::string_view path);
 
 }  // namespace qz::platform

@@ -41,6 +41,8 @@ struct TopLevelWindow {
 // The top-level windows of all processes, in the system's enumeration order.
 std::vector<TopLevelWindow> TopLevelWindows(std::size_t class_name_buffer_size);
 
+// ---- For tests and tools only: the updater itself only lists windows. ----
+
 // Just their class names, in the same order.
 inline std::vector<std::string> TopLevelWindowClassNames(std::size_t buffer_size) {
   std::vector<std::string> names;

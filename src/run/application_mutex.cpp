@@ -1,6 +1,6 @@
 #include "run/application_mutex.h"
 
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 
 namespace qz {
 

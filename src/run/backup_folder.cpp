@@ -3,7 +3,7 @@
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 #include "run/run_state.h"
 
 namespace qz {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/resources.h"
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 
 namespace qz {
 

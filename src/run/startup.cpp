@@ -11,12 +11,12 @@
 #include "platform/profile.h"
 #include "platform/resources.h"
 #include "platform/threads.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 #include "run/application_mutex.h"
 #include "run/backup_folder.h"
 #include "run/run_state.h"
 #include "run/update_worker.h"
-#include "ui/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 namespace qz {
 

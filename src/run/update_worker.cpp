@@ -9,7 +9,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/resources.h"
-#include "platform/ui.h"
+#include "platform/message_box.h"
 #include "run/run_state.h"
 
 namespace qz {

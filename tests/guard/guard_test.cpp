@@ -15,7 +15,7 @@
 #include "helper_process.h"
 #include "owner_thread.h"
 #include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 #include "platform/window_list.h"
 #include "run/application_mutex.h"
 #include "run/run_state.h"

@@ -9,7 +9,7 @@
 #include "discovery/application_guard.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 #include "platform/window_list.h"
 #include "run/application_mutex.h"
 

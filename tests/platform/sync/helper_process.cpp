@@ -6,7 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 #include "platform/window_list.h"
 
 namespace qz::test {

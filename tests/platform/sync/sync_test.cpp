@@ -12,7 +12,7 @@
 #include "helper_process.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 
 namespace qz::platform {
 namespace {

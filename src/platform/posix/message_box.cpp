@@ -1,7 +1,7 @@
-// Implements the posix specific portion of the user-interface services: the terminal.
+// Implements the posix specific portion of the message box service: the terminal.
 // A message box is its caption and its text on one line of standard error; a question
 // then reads one line of standard input, and a line that starts with "y" or "Y" is Yes.
-#include "platform/ui.h"
+#include "platform/message_box.h"
 
 #include <cstdio>
 #include <iostream>

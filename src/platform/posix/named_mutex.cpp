@@ -21,7 +21,7 @@
 //
 // The files are opened close-on-exec, so a started program does not inherit the claims. A
 // child made by fork without exec would share them: the layer starts programs with exec.
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

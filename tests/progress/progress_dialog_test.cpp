@@ -4,7 +4,7 @@
 
 #include "recording_dialog.h"
 #include "run/run_state.h"
-#include "ui/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 namespace qz::test {
 namespace {

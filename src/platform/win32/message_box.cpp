@@ -1,5 +1,5 @@
-// Implements the Windows specific portion of the user-interface services.
-#include "platform/ui.h"
+// Implements the Windows specific portion of the message box service.
+#include "platform/message_box.h"
 
 #include <windows.h>
 

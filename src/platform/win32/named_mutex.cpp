@@ -1,5 +1,5 @@
 // Implements the Windows specific portion of the named mutexes.
-#include "platform/sync.h"
+#include "platform/named_mutex.h"
 
 #include <windows.h>
 

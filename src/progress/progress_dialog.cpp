@@ -1,4 +1,4 @@
-#include "ui/progress_dialog.h"
+#include "progress/progress_dialog.h"
 
 #include <algorithm>
 
