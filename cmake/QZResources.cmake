@@ -1,21 +1,26 @@
 # Turns resources/strings.txt into the form each backend compiles: a STRINGTABLE script
-# for windres, or a C++ table for the native build. Runs at configure time; CMake
-# re-configures when the text file changes.
-function(qz_generate_string_table source out_var)
+# for windres, or a C++ table for the native build; and, for both, the header
+# common/text_ids.h under `ids_folder`, which names every id (TextId::k<Name>) so that the
+# code never retypes a number. Runs at configure time; CMake re-configures when the text
+# file changes.
+function(qz_generate_string_table source ids_folder out_var)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(STRINGS ${source} lines ENCODING UTF-8)
   set(rc "STRINGTABLE\nBEGIN\n")
   set(cpp "// Generated from resources/strings.txt; do not edit.\n#include \"platform/posix/string_table.h\"\n\nnamespace qz::platform::posix {\n\nconst StringTableEntry kStringTable[] = {\n")
+  set(ids "// Generated from resources/strings.txt; do not edit.\n// The ids of the string table, by the names the table gives them.\n#pragma once\n\nnamespace qz {\n\nenum class TextId : unsigned {\n")
   set(count 0)
   foreach(line IN LISTS lines)
     if(line MATCHES "^#" OR line STREQUAL "")
       continue()
     endif()
-    if(NOT line MATCHES "^([0-9]+)\t(.*)$")
-      message(FATAL_ERROR "${source}: not an id, a tab and a text: ${line}")
+    if(NOT line MATCHES "^([0-9]+)\t([A-Z][A-Za-z0-9]*)\t(.*)$")
+      message(FATAL_ERROR "${source}: not an id, a tab, a name, a tab and a text: ${line}")
     endif()
     set(id ${CMAKE_MATCH_1})
-    set(text "${CMAKE_MATCH_2}")
+    set(name ${CMAKE_MATCH_2})
+    set(text "${CMAKE_MATCH_3}")
+    string(APPEND ids "  k${name} = ${id},\n")
     string(REPLACE "\\" "\\\\" c_text "${text}")
     string(REPLACE "\"" "\\\"" c_text "${c_text}")
     string(REPLACE "\"" "\"\"" rc_text "${text}")
@@ -25,6 +30,8 @@ function(qz_generate_string_table source out_var)
     math(EXPR count "${count} + 1")
   endforeach()
   string(APPEND rc "END\n")
+  string(APPEND ids "};\n\n}  // namespace qz\n")
+  file(CONFIGURE OUTPUT ${ids_folder}/common/text_ids.h CONTENT "${ids}" @ONLY)
   string(APPEND cpp "};\nconst std::size_t kStringTableSize = ${count};\n\n}  // namespace qz::platform::posix\n")
   if(WIN32)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/strings.rc)

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "apply/update_log.h"
+#include "common/product.h"
 #include "common/text.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "run/run_state.h"
 
 namespace qz {
 
@@ -18,7 +18,9 @@ constexpr std::size_t kLineBufferSize = 2048;
 constexpr std::size_t kBuildLineBufferSize = 3000;
 constexpr std::size_t kCopyPathBufferSize = 1024;
 
-std::string LogPath() { return TheRun().folders.backup + std::string(kUpdateLogName); }
+std::string LogPath(std::string_view backup_folder) {
+  return std::string(backup_folder) + std::string(kUpdateLogName);
+}
 
 std::string TwoDigits(int value) {
   char text[16];
@@ -33,26 +35,27 @@ std::string FormatLogTimestamp(const pf::LocalTime& time) {
          TwoDigits(time.second);
 }
 
-void BackupFile(std::string_view destination_path, std::string_view dest) {
+void BackupFile(std::string_view backup_folder, std::string_view destination_path,
+                std::string_view dest) {
   const std::size_t first_separator = dest.find('\\');
   const std::string_view copy_name =
       first_separator == std::string_view::npos ? dest : dest.substr(first_separator + 1);
 
   // The line is written before the copy is tried, whatever the copy's outcome.
-  const std::string log_path = CutToBuffer(LogPath(), kLineBufferSize);
+  const std::string log_path = CutToBuffer(LogPath(backup_folder), kLineBufferSize);
   const std::string line = CutToBuffer(
       "File:" + std::string(dest) + " on " + FormatLogTimestamp(pf::CurrentLocalTime()) + "\r\n",
       kLineBufferSize);
   AppendLogLine(log_path, line);
 
   const std::string copy_path =
-      CutToBuffer(TheRun().folders.backup + std::string(copy_name), kCopyPathBufferSize);
+      CutToBuffer(std::string(backup_folder) + std::string(copy_name), kCopyPathBufferSize);
   pf::CopyFile(destination_path, copy_path, /*overwrite=*/true);
 }
 
-void AppendBuildLine(std::string_view parameter_file) {
+void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file) {
   const int version = pf::ReadProfileInt("Build", "version", 0, parameter_file);
-  AppendLogLine(CutToBuffer(LogPath(), kBuildLineBufferSize),
+  AppendLogLine(CutToBuffer(LogPath(backup_folder), kBuildLineBufferSize),
                 CutToBuffer("Build:" + std::to_string(version) + "\r\n", kBuildLineBufferSize));
 }
 

@@ -8,21 +8,20 @@
 
 namespace qz {
 
-// The update log's name in the backup folder.
-inline constexpr std::string_view kUpdateLogName = "Log.txt";
-
 // "MM/DD/YY HH:MM:SS": the date and time of a file line.
 std::string FormatLogTimestamp(const platform::LocalTime& time);
 
 // Logs and copies a file that the walk is about to change: the line
-// "File:<dest> on <date> <time>\r\n" is appended to the update log (when it can be
-// opened), then the file is copied into the backup folder under Dest less everything up
-// to its first "\", overwriting an earlier copy. Nothing is reported; a file that does
-// not exist yet gets its line and no copy.
-void BackupFile(std::string_view destination_path, std::string_view dest);
+// "File:<dest> on <date> <time>\r\n" is appended to the update log "Log.txt" of the
+// backup folder (when it can be opened), then the file is copied into the backup folder
+// (which ends in "\") under Dest less everything up to its first "\", overwriting an
+// earlier copy. Nothing is reported; a file that does not exist yet gets its line and no
+// copy.
+void BackupFile(std::string_view backup_folder, std::string_view destination_path,
+                std::string_view dest);
 
-// Appends the run's "Build:<version>\r\n" line to the update log, the version read from
-// the parameter file ([Build] "version", 0 when missing).
-void AppendBuildLine(std::string_view parameter_file);
+// Appends the run's "Build:<version>\r\n" line to the update log of the backup folder,
+// the version read from the parameter file ([Build] "version", 0 when missing).
+void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file);
 
 }  // namespace qz

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "common/marker_search.h"
-#include "common/text.h"
+#include "common/product.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-#include "run/run_state.h"
 
 namespace qz {
 
@@ -16,10 +15,9 @@ namespace pf = qz::platform;
 
 namespace {
 constexpr std::size_t kPreferredChunk = 64000;
-constexpr std::string_view kWarningCaption = "Orvane Registration Error";
 
 void Warn(std::string_view text) {
-  pf::ShowMessage(text, kWarningCaption, pf::MessageStyle::kOkWarning);
+  pf::ShowMessage(text, kRegistrationErrorCaption, pf::MessageStyle::kOkWarning);
 }
 }  // namespace
 
@@ -33,24 +31,23 @@ std::optional<BuildRecord> FormatBuildRecord(int build) {
   return record;
 }
 
-int StampBuildNumber(int build) {
-  const std::string path = MainExecutablePath();
+UpdateResult StampBuildNumber(std::string_view path, int build) {
   // Others may read the file meanwhile, nobody may write it.
   pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadWriteShareReadExisting);
   if (!file.valid()) {
     pf::SimpleBeep();
     Warn("Installation Error BUILDNUMBER 116:5");
-    return 0;
+    return UpdateResult::kComplete;
   }
   const std::optional<BuildRecord> record = FormatBuildRecord(build);
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kBuildMarker);
   if (!record || search.outcome == MarkerSearch::Outcome::kNoBuffer) {
     pf::CloseFile(file);
-    return kStampNoBuffer;
+    return UpdateResult::kStampNoBuffer;
   }
   if (search.outcome == MarkerSearch::Outcome::kNotFound) {
     pf::CloseFile(file);
-    return 0;
+    return UpdateResult::kComplete;
   }
   // Back to the chunk's start, then forward to the marker.
   pf::SeekFromCurrent(file, -static_cast<std::int32_t>(search.chunk_length));
@@ -59,14 +56,14 @@ int StampBuildNumber(int build) {
   if (!written || *written != record->size()) {
     Warn("Installation Error BUILDNUMBER 198:5");
     pf::CloseFile(file);
-    return kStampWriteFailed;
+    return UpdateResult::kStampWriteFailed;
   }
   pf::FlushFile(file);
   if (!pf::CloseFile(file)) {
     Warn("Installation Error BUILDNUMBER 208:5");
-    return kStampCloseFailed;
+    return UpdateResult::kStampCloseFailed;
   }
-  return 0;
+  return UpdateResult::kComplete;
 }
 
 }  // namespace qz

@@ -13,8 +13,9 @@
 
 #include "apply/update_log.h"
 #include "common/signed_byte_sum.h"
+#include "common/product.h"
+#include "common/texts.h"
 #include "platform/files.h"
-#include "platform/resources.h"
 #include "platform/message_box.h"
 
 namespace qz {
@@ -23,17 +24,11 @@ namespace pf = qz::platform;
 
 namespace {
 
-constexpr unsigned kTextChecksumError = 114;
-constexpr unsigned kTextUnknownError = 115;
-constexpr unsigned kTextCaption = 105;
 
 constexpr std::uint32_t kTrailerSize = 4;
 constexpr std::uint32_t kBlockRecordSize = 16;
-constexpr const char* kPatchErrorLogName = "RegLog.txt";
 
-void ShowText(unsigned text_id) {
-  pf::ShowMessage(pf::LoadText(text_id), pf::LoadText(kTextCaption), pf::MessageStyle::kOk);
-}
+void ShowText(TextId text) { ShowTextMessage(text, pf::MessageStyle::kOk); }
 
 // A file's bytes, held in a buffer one byte larger than they are, so that even an empty
 // file or stream has somewhere to be read into.
@@ -63,9 +58,9 @@ class ByteImage {
 
 // Stage 1: the whole old file in memory. The old slot is closed again in every case.
 bool LoadOldImage(FileSlot& old, ByteImage& image) {
-  if (old.Open(SlotMode::kRead) != 0) return false;
+  if (!old.Open(SlotMode::kRead)) return false;
   const std::uint32_t size = old.Size();
-  const bool loaded = image.Allocate(size) && old.ReadExact(image.data(), size) == 0;
+  const bool loaded = image.Allocate(size) && old.ReadExact(image.data(), size);
   old.Close();
   return loaded;
 }
@@ -73,10 +68,10 @@ bool LoadOldImage(FileSlot& old, ByteImage& image) {
 // Stage 1: the patch file without its trailer. An empty patch file fails; a shorter one
 // than the trailer has no stream at all. The patch slot is closed again in every case.
 bool LoadCommandStream(FileSlot& patch, ByteImage& stream) {
-  if (patch.Open(SlotMode::kRead) != 0) return false;
+  if (!patch.Open(SlotMode::kRead)) return false;
   const std::uint32_t size = patch.Size();
   const bool loaded = size >= kTrailerSize && stream.Allocate(size - kTrailerSize) &&
-                      patch.ReadExact(stream.data(), size - kTrailerSize) == 0;
+                      patch.ReadExact(stream.data(), size - kTrailerSize);
   patch.Close();
   return loaded;
 }
@@ -181,12 +176,12 @@ WriteOutcome RunCommands(std::span<const std::uint8_t> old_image,
         return WriteOutcome::kMalformed;
       }
       if (block->copy_length != 0 &&
-          output.WriteAll(old_image.data() + block->copy_offset, block->copy_length) != 0) {
+          !output.WriteAll(old_image.data() + block->copy_offset, block->copy_length)) {
         return WriteOutcome::kWriteFailed;
       }
       if (!block->literal.empty() &&
-          output.WriteAll(block->literal.data(),
-                          static_cast<std::uint32_t>(block->literal.size())) != 0) {
+          !output.WriteAll(block->literal.data(),
+                           static_cast<std::uint32_t>(block->literal.size()))) {
         return WriteOutcome::kWriteFailed;
       }
       // The only command that moves the old position freely, backwards included.
@@ -197,13 +192,13 @@ WriteOutcome RunCommands(std::span<const std::uint8_t> old_image,
     const CountedCopy& copy = std::get<CountedCopy>(*command);
     if (!InsideOldImage(old_image, old_position, copy.count)) return WriteOutcome::kMalformed;
     if (copy.count != 0 &&
-        output.WriteAll(old_image.data() + old_position, copy.count) != 0) {
+        !output.WriteAll(old_image.data() + old_position, copy.count)) {
       return WriteOutcome::kWriteFailed;
     }
     old_position += copy.count;
     // The replacement byte stands in for the old byte at the advanced position, which is
     // skipped.
-    if (output.WriteAll(&copy.replacement, 1) != 0) return WriteOutcome::kWriteFailed;
+    if (!output.WriteAll(&copy.replacement, 1)) return WriteOutcome::kWriteFailed;
     old_position += 1;
   }
   return WriteOutcome::kComplete;
@@ -214,7 +209,7 @@ WriteOutcome WriteOutput(FileSlot& patch, FileSlot& old, FileSlot& output) {
   ByteImage old_image;
   ByteImage stream;
   if (!LoadOldImage(old, old_image) || !LoadCommandStream(patch, stream) ||
-      output.Open(SlotMode::kWrite) != 0) {
+      !output.Open(SlotMode::kWrite)) {
     return WriteOutcome::kNotLoaded;
   }
   return RunCommands(old_image.bytes(), stream.bytes(), output);
@@ -225,7 +220,7 @@ WriteOutcome WriteOutput(FileSlot& patch, FileSlot& old, FileSlot& output) {
 std::optional<std::uint32_t> ReadBackChecksum(FileSlot& output) {
   ByteImage content;
   const std::uint32_t size = output.Size();
-  const bool read = content.Allocate(size) && output.ReadExact(content.data(), size) == 0;
+  const bool read = content.Allocate(size) && output.ReadExact(content.data(), size);
   output.Close();
   if (!read) return std::nullopt;
   return SignedByteSumOf(content.bytes());
@@ -233,10 +228,10 @@ std::optional<std::uint32_t> ReadBackChecksum(FileSlot& output) {
 
 // The u32 at the end of the patch file: the checksum the output must have.
 std::optional<std::uint32_t> ReadTrailer(FileSlot& patch) {
-  if (patch.Open(SlotMode::kRead) != 0) return std::nullopt;
+  if (!patch.Open(SlotMode::kRead)) return std::nullopt;
   std::array<std::uint8_t, kTrailerSize> trailer{};
   const bool read = pf::SeekFromEnd(patch.handle, -static_cast<std::int32_t>(kTrailerSize)) &&
-                    patch.ReadExact(trailer.data(), kTrailerSize) == 0;
+                    patch.ReadExact(trailer.data(), kTrailerSize);
   patch.Close();
   if (!read) return std::nullopt;
   return std::uint32_t{trailer[0]} | std::uint32_t{trailer[1]} << 8 |
@@ -246,39 +241,39 @@ std::optional<std::uint32_t> ReadTrailer(FileSlot& patch) {
 // The patch error line goes to "RegLog.txt" directly in the temporary folder, outside the
 // work folder, so that the clean-up after the run keeps it; lines accumulate over runs.
 void LogPatchError(const std::string& output_path) {
-  AppendLogLine(pf::TempFolder() + kPatchErrorLogName,
+  AppendLogLine(pf::TempFolder() + std::string(kErrorLogName),
                 "Error Patching File: " + output_path + "\r\n");
 }
 
 // Stage 3: the output read back and checked against the patch's trailer.
-int VerifyOutput(FileSlot& patch, FileSlot& output) {
+bool VerifyOutput(FileSlot& patch, FileSlot& output) {
   // An output still held open after a failed write cannot be opened here (no sharing),
   // so a failed write ends as the unknown error, not as a checksum error.
-  if (output.Open(SlotMode::kRead) != 0) {
-    ShowText(kTextUnknownError);
-    return -1;
+  if (!output.Open(SlotMode::kRead)) {
+    ShowText(TextId::kUnknownError);
+    return false;
   }
   const std::optional<std::uint32_t> checksum = ReadBackChecksum(output);
   const std::optional<std::uint32_t> trailer = ReadTrailer(patch);
-  if (checksum && trailer && *checksum == *trailer) return 0;
-  ShowText(kTextChecksumError);
+  if (checksum && trailer && *checksum == *trailer) return true;
+  ShowText(TextId::kChecksumError);
   LogPatchError(output.path);
-  return -1;
+  return false;
 }
 
 }  // namespace
 
-int ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output) {
+bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output) {
   switch (WriteOutput(patch, old, output)) {
     case WriteOutcome::kNotLoaded:
       // Nothing was written: a file under the output's name is left from an earlier run
       // and says nothing about this patch, so it is not verified.
-      ShowText(kTextUnknownError);
-      return -1;
+      ShowText(TextId::kUnknownError);
+      return false;
     case WriteOutcome::kMalformed:
       output.Close();
-      ShowText(kTextUnknownError);
-      return -1;
+      ShowText(TextId::kUnknownError);
+      return false;
     case WriteOutcome::kWriteFailed:
       // The output stays open, without sharing, until the process ends.
       break;

@@ -18,10 +18,10 @@
 namespace qz {
 
 // Writes the output slot's file from the old slot's file and the patch slot's commands,
-// then verifies it. 0 when the output is complete and its checksum matches the trailer;
-// -1 on every failure, after a message box (string 115, or 114 for a checksum mismatch,
+// then verifies it. True when the output is complete and its checksum matches the
+// trailer; false on every failure, after a message box (string 115, or 114 for a checksum mismatch,
 // which is also logged in "RegLog.txt" of the temporary folder). The old file and the
 // patch file are never changed. Slots are opened and closed here; their tags are unused.
-int ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output);
+bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output);
 
 }  // namespace qz

@@ -34,23 +34,23 @@ std::optional<std::uint32_t> DeclaredLength(std::string_view path) {
 }
 }  // namespace
 
-int ExpandFile(std::string_view source, std::string_view destination) {
+ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBufferSize]);
-  if (!buffer) return kExpandNoBuffer;
+  if (!buffer) return ExpandResult::kNoBuffer;
 
   // The destination is created before the source is opened, as C stdio's "wb" would:
   // a source that cannot be opened leaves an empty destination behind.
   pf::FileHandle output = pf::OpenFile(destination, pf::OpenMode::kWriteSharedCreateAlways);
-  if (!output.valid()) return kExpandCannotCreate;
+  if (!output.valid()) return ExpandResult::kCannotCreate;
 
-  int result = kExpandDone;
+  ExpandResult result = ExpandResult::kDone;
   // The expansion library stops quietly where the data ends; a chunk cut short would
   // pass for a complete one but for the length its header declares.
   const std::optional<std::uint32_t> declared = DeclaredLength(source);
   std::uint64_t expanded = 0;
   const int input = pf::LzOpenRead(source);
   if (input <= 0) {
-    result = kExpandSourceUnreadable;
+    result = ExpandResult::kSourceUnreadable;
   } else {
     for (;;) {
       const int count = pf::LzRead(input, buffer.get(), kCopyBufferSize);
@@ -58,21 +58,21 @@ int ExpandFile(std::string_view source, std::string_view destination) {
       // A read error is not the end of the data, and a short write loses data: either
       // leaves the expansion incomplete, and the source must stay for another try.
       if (count < 0) {
-        result = kExpandIncomplete;
+        result = ExpandResult::kIncomplete;
         break;
       }
       const auto written = pf::WriteFile(output, buffer.get(), static_cast<std::uint32_t>(count));
       if (!written || *written != static_cast<std::uint32_t>(count)) {
-        result = kExpandIncomplete;
+        result = ExpandResult::kIncomplete;
         break;
       }
       expanded += static_cast<std::uint32_t>(count);
     }
-    if (result == kExpandDone && declared && expanded != *declared) result = kExpandIncomplete;
+    if (result == ExpandResult::kDone && declared && expanded != *declared) result = ExpandResult::kIncomplete;
     pf::LzClose(input);
   }
-  if (!pf::CloseFile(output) && result == kExpandDone) result = kExpandIncomplete;
-  if (result == kExpandDone) pf::DeleteFile(source);
+  if (!pf::CloseFile(output) && result == ExpandResult::kDone) result = ExpandResult::kIncomplete;
+  if (result == ExpandResult::kDone) pf::DeleteFile(source);
   return result;
 }
 

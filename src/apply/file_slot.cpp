@@ -6,7 +6,7 @@ namespace qz {
 
 namespace pf = qz::platform;
 
-int FileSlot::Open(SlotMode mode) {
+bool FileSlot::Open(SlotMode mode) {
   handle = pf::FileHandle();
   switch (mode) {
     case SlotMode::kRead:
@@ -16,21 +16,21 @@ int FileSlot::Open(SlotMode mode) {
       handle = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateAlways);
       break;
   }
-  return handle.valid() ? 0 : -1;
+  return handle.valid();
 }
 
 std::uint32_t FileSlot::Size() const { return pf::FileSize(handle); }
 
-int FileSlot::WriteAll(const void* data, std::uint32_t count) {
+bool FileSlot::WriteAll(const void* data, std::uint32_t count) {
   const std::optional<std::uint32_t> written = pf::WriteFile(handle, data, count);
-  return (written && *written == count) ? 0 : -1;
+  return written && *written == count;
 }
 
-int FileSlot::ReadExact(void* buffer, std::uint32_t count) {
+bool FileSlot::ReadExact(void* buffer, std::uint32_t count) {
   // Only the count is judged: a failed read has read nothing, which fails unless nothing
   // was asked for (ReadFile reports 0 bytes read when it fails).
   const std::uint32_t read = pf::ReadFile(handle, buffer, count).value_or(0);
-  return read == count ? 0 : -1;
+  return read == count;
 }
 
 void FileSlot::Close() {

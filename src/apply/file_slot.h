@@ -26,15 +26,15 @@ struct FileSlot {
   std::int32_t tag = 0;  // set by the walk, read by nobody
   platform::FileHandle handle;  // invalid while the file is not open
 
-  // Sets the handle to invalid, then opens the path in the mode. 0 when a handle was
-  // obtained, else -1.
-  int Open(SlotMode mode);
+  // Sets the handle to invalid, then opens the path in the mode. True when a handle was
+  // obtained.
+  bool Open(SlotMode mode);
   // The open file's size (its low 32 bits).
   std::uint32_t Size() const;
-  // 0 only when the system reports success and all `count` bytes were written, else -1.
-  int WriteAll(const void* data, std::uint32_t count);
-  // One read of `count` bytes: 0 when exactly `count` bytes arrived, else -1.
-  int ReadExact(void* buffer, std::uint32_t count);
+  // True only when the system reports success and all `count` bytes were written.
+  bool WriteAll(const void* data, std::uint32_t count);
+  // One read of `count` bytes: true when exactly `count` bytes arrived.
+  bool ReadExact(void* buffer, std::uint32_t count);
   // Closes the handle unless it is invalid, and forgets it.
   void Close();
 };

@@ -9,14 +9,12 @@
 #include "apply/delta_patch.h"
 #include "apply/expand.h"
 #include "apply/file_slot.h"
+#include "apply/installation_data_blanking.h"
 #include "apply/update_log.h"
+#include "common/product.h"
 #include "common/text.h"
-#include "discovery/installation_data.h"
-#include "package/manifest.h"
-#include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/profile.h"
-#include "run/run_state.h"
 
 namespace qz {
 
@@ -30,7 +28,6 @@ constexpr std::size_t kPathBufferSize = 2048;
 constexpr int kMaxEntries = 32767;
 // A replacement is expanded beside its destination under this suffix first.
 constexpr std::string_view kPartialSuffix = "~new";
-constexpr std::string_view kMainExecutable = "Orvane7.exe";
 
 struct Section {
   std::string_view name;
@@ -57,8 +54,9 @@ std::string Join(std::string_view folder, std::string_view name) {
   return CutToBuffer(std::string(folder) + "\\" + std::string(name), kPathBufferSize);
 }
 
-void BackUpWhenEnabled(const std::string& destination_path, const std::string& dest) {
-  if (TheRun().flags.backup_enabled) BackupFile(destination_path, dest);
+void BackUpWhenEnabled(const WalkContext& walk, const std::string& destination_path,
+                       const std::string& dest) {
+  if (walk.backup_enabled) BackupFile(walk.folders.backup, destination_path, dest);
 }
 
 // Removes a file of ours, read-only or not.
@@ -67,10 +65,10 @@ void Discard(const std::string& path) {
   pf::DeleteFile(path);
 }
 
-bool PatchEntry(const Section& section, const std::string& folder, const std::string& dest,
-                const std::string& chunk_path) {
+bool PatchEntry(const WalkContext& walk, const Section& section, const std::string& folder,
+                const std::string& dest, const std::string& chunk_path) {
   const std::string expanded = CutToBuffer(chunk_path + "_", kPathBufferSize);
-  if (ExpandFile(chunk_path, expanded) != kExpandDone) return false;
+  if (ExpandFile(chunk_path, expanded) != ExpandResult::kDone) return false;
 
   const std::string destination = Join(folder, dest);
   const std::string output = CutToBuffer(destination + "Temp", kPathBufferSize);
@@ -79,18 +77,21 @@ bool PatchEntry(const Section& section, const std::string& folder, const std::st
   FillFileSlot(old_slot, destination, 0);
   FillFileSlot(output_slot, output, 0);
 
-  BackUpWhenEnabled(destination, dest);
+  BackUpWhenEnabled(walk, destination, dest);
 
   // The main executable's installation-data block is blanked after the backup (so the
   // copy holds the file as it was) and before the patch, which expects the blank block.
   const bool main_executable =
-      section.name == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutable);
+      section.name == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
   SavedInstallationData saved;
-  if (main_executable) BlankInstallationDataBlock(saved);
+  // The blanking's outcome does not stop the patch: a block left as it was makes the
+  // patch's checksum fail.
+  const std::string main_executable_path = MainExecutablePath(walk.folders.application);
+  if (main_executable) BlankInstallationDataBlock(main_executable_path, saved);
 
-  if (ApplyDeltaPatch(patch_slot, old_slot, output_slot) != 0) {
+  if (!ApplyDeltaPatch(patch_slot, old_slot, output_slot)) {
     // A failed patch leaves the executable exactly as it was.
-    if (main_executable) RestoreInstallationDataBlock(saved);
+    if (main_executable) RestoreInstallationDataBlock(main_executable_path, saved);
     return false;
   }
   // A move fails when its target exists, so the old file goes first.
@@ -101,14 +102,14 @@ bool PatchEntry(const Section& section, const std::string& folder, const std::st
   return moved;
 }
 
-bool ReplaceEntry(const std::string& folder, const std::string& dest,
+bool ReplaceEntry(const WalkContext& walk, const std::string& folder, const std::string& dest,
                   const std::string& chunk_path) {
   const std::string destination = Join(folder, dest);
-  BackUpWhenEnabled(destination, dest);
+  BackUpWhenEnabled(walk, destination, dest);
 
   // The old file stays until the new one is complete beside it.
   const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kPathBufferSize);
-  if (ExpandFile(chunk_path, partial) != kExpandDone) {
+  if (ExpandFile(chunk_path, partial) != ExpandResult::kDone) {
     Discard(partial);
     return false;
   }
@@ -122,25 +123,25 @@ bool ReplaceEntry(const std::string& folder, const std::string& dest,
   return false;
 }
 
-bool DeleteEntry(const std::string& folder, const std::string& dest) {
+bool DeleteEntry(const WalkContext& walk, const std::string& folder, const std::string& dest) {
   const std::string destination = Join(folder, dest);
-  BackUpWhenEnabled(destination, dest);
+  BackUpWhenEnabled(walk, destination, dest);
   pf::SetAttributesNormal(destination);
   pf::DeleteFile(destination);
   return !pf::PathExists(destination);
 }
 
 // Carries out one entry; false when the entry did not complete.
-bool ApplyEntry(const Section& section, const std::string& folder, int action,
-                const std::string& dest, const std::string& chunk_path) {
+bool ApplyEntry(const WalkContext& walk, const Section& section, const std::string& folder,
+                int action, const std::string& dest, const std::string& chunk_path) {
   const bool changes_a_file = action >= kActionPatch && action <= kActionReplaceToo;
   if (!changes_a_file) return true;  // no entry, or an action that does nothing
   // Without a Dest the path would name the target folder itself.
   if (dest.empty()) return false;
   switch (action) {
-    case kActionPatch: return PatchEntry(section, folder, dest, chunk_path);
-    case kActionDelete: return DeleteEntry(folder, dest);
-    default: return ReplaceEntry(folder, dest, chunk_path);
+    case kActionPatch: return PatchEntry(walk, section, folder, dest, chunk_path);
+    case kActionDelete: return DeleteEntry(walk, folder, dest);
+    default: return ReplaceEntry(walk, folder, dest, chunk_path);
   }
 }
 
@@ -151,16 +152,15 @@ void LogFailedEntry(const std::string& folder, const std::string& dest) {
 
 // The section's entry count; a negative one counts as none, and no count can exceed
 // what 16-bit entry numbers can name.
-int EntryCount(std::string_view section) {
-  const int count = pf::ReadProfileInt(section, "NumFiles", 0, TheRun().manifest_path);
+int EntryCount(const StagedManifest& manifest, std::string_view section) {
+  const int count = pf::ReadProfileInt(section, "NumFiles", 0, manifest.path);
   return std::clamp(count, 0, kMaxEntries);
 }
 
 }  // namespace
 
-int ApplyManifest() {
-  RunState& run = TheRun();
-  SharedValue<std::int16_t>& current = run.progress.current_entry;
+UpdateResult ApplyManifest(const WalkContext& walk) {
+  SharedValue<std::int16_t>& current = walk.current_entry;
   current.set(1);
   bool any_failed = false;
   // The reader leaves these as they were for an entry without an action.
@@ -168,8 +168,8 @@ int ApplyManifest() {
   std::string chunk_path;
 
   for (const Section& section : kSections) {
-    const std::string& folder = run.folders.*section.folder;
-    int remaining = EntryCount(section.name);
+    const std::string& folder = walk.folders.*section.folder;
+    int remaining = EntryCount(walk.manifest, section.name);
     // A section whose folder is absent is not walked, but its entries keep their
     // numbers: the later sections must read their own.
     if (folder.empty()) {
@@ -178,19 +178,20 @@ int ApplyManifest() {
     }
     for (; remaining > 0; --remaining) {
       const std::int16_t number = current.get();
-      const int action = ReadManifestEntry(section.name, number, dest, chunk_path);
+      const int action = ReadManifestEntry(walk.manifest, section.name, number, dest, chunk_path);
       // The entry count moves on before the action runs.
       current.set(static_cast<std::int16_t>(number + 1));
-      if (!ApplyEntry(section, folder, action, dest, chunk_path)) {
+      if (!ApplyEntry(walk, section, folder, action, dest, chunk_path)) {
         any_failed = true;
         LogFailedEntry(folder, dest);
       }
     }
   }
 
-  const int stamped = StampBuildNumber(kPackageBuild);
-  if (stamped != 0) return stamped;
-  return any_failed ? kWalkIncomplete : 0;
+  const UpdateResult stamped =
+      StampBuildNumber(MainExecutablePath(walk.folders.application), walk.build);
+  if (stamped != UpdateResult::kComplete) return stamped;
+  return any_failed ? UpdateResult::kWalkIncomplete : UpdateResult::kComplete;
 }
 
 }  // namespace qz

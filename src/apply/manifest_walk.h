@@ -2,18 +2,29 @@
 // section, then the build number stamped.
 #pragma once
 
-#include <string_view>
+#include <cstdint>
+
+#include "common/shared_value.h"
+#include "common/update_folders.h"
+#include "common/update_result.h"
+#include "package/manifest.h"
 
 namespace qz {
 
-// The walk's result when every entry was applied but some did not complete.
-inline constexpr int kWalkIncomplete = -2;
+// What the walk works on. The folders and the backup choice are fixed before the walk
+// starts; the current entry is shared with the progress dialog, which shows it.
+struct WalkContext {
+  const UpdateFolders& folders;
+  const StagedManifest& manifest;
+  bool backup_enabled = false;
+  SharedValue<std::int16_t>& current_entry;
+  int build = 0;  // the build number stamped at the end
+};
 
-// Where a failed entry is recorded: "Error Updating File: <path>\r\n" in this log.
-inline constexpr std::string_view kErrorLogName = "RegLog.txt";
-
-// Walks the manifest and stamps the build number. The stamping's result when it is
-// nonzero; otherwise kWalkIncomplete when an entry failed; otherwise 0.
-int ApplyManifest();
+// Walks the manifest and stamps the build number into the main executable of the
+// application folder. The stamping's result when it is not kComplete; otherwise
+// kWalkIncomplete when an entry failed (each failure is also appended to "RegLog.txt" in
+// the temporary folder); otherwise kComplete.
+UpdateResult ApplyManifest(const WalkContext& walk);
 
 }  // namespace qz

@@ -1,7 +1,7 @@
 #include "discovery/application_guard.h"
 
-#include "platform/named_mutex.h"
-#include "run/run_state.h"
+#include "common/product.h"
+#include "discovery/application_mutexes.h"
 
 namespace qz {
 
@@ -13,21 +13,9 @@ namespace {
 constexpr std::size_t kClassNameCount = 255;
 }  // namespace
 
-int IsApplicationRunning() {
-  pf::MutexHandle startup = pf::CreateOrOpenMutex(kStartUpMutexName);
-  if (startup.valid()) {
-    const pf::WaitResult waited = pf::WaitForMutex(startup);
-    if (waited == pf::WaitResult::kFailed) {
-      pf::ReleaseMutex(startup);
-      pf::CloseMutex(startup);
-    } else {
-      // Taken, or taken over from a holder that ended without releasing it: either way
-      // this thread owns the mutex now. The handle stays open and the mutex held until
-      // the process ends, so the application cannot start while the update runs.
-      TheRun().startup_mutex = startup;
-    }
-  }
-  return FindApplicationWindow().valid() ? 1 : 0;
+bool IsApplicationRunning(pf::MutexHandle& startup_mutex) {
+  startup_mutex = TakeStartUpMutex();
+  return FindApplicationWindow().valid();
 }
 
 pf::WindowHandle FindApplicationWindow() {

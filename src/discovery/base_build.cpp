@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/signed_byte_sum.h"
-#include "discovery/installation_data.h"
+#include "common/installation_data_block.h"
+#include "common/product.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-#include "run/run_state.h"
 
 namespace qz {
 
@@ -24,17 +24,15 @@ constexpr std::array<AcceptedBaseBuild, 11> kAcceptedBaseBuilds = {{
     {0xFBC61FC3, 200}, {0xFC010D5D, 200}, {0xFC008A80, 200},
 }};
 
-constexpr std::string_view kMainExecutableName = "Orvane7.exe";
-constexpr std::string_view kCaption = "Orvane Error";
 constexpr std::string_view kCannotBeLocated = "Orvane cannot be located.";
 constexpr std::string_view kFileOpenError = "File Open Error.";
 constexpr std::string_view kAllocationError = "Allocation Error.";
 constexpr std::string_view kInstallationDataError = "Installation Data Error.";
 constexpr std::string_view kUnknownVersion = "Unknown Orvane Version.";
 
-int Refuse(std::string_view text) {
-  pf::ShowMessage(text, kCaption, pf::MessageStyle::kOk);
-  return 0;
+std::nullopt_t Refuse(std::string_view text) {
+  pf::ShowMessage(text, kOrvaneErrorCaption, pf::MessageStyle::kOk);
+  return std::nullopt;
 }
 
 // The Tools_Dir value cut directly after its last backslash, followed by the program's
@@ -61,15 +59,12 @@ bool TryAllocate(std::vector<std::uint8_t>& buffer, std::size_t size) {
   }
 }
 
-// Checks the bytes read and sets the variant number of an accepted build.
-int CheckBaseBuild(std::span<const std::uint8_t> bytes) {
+// Checks the bytes read: the variant number of an accepted build.
+std::optional<int> CheckBaseBuild(std::span<const std::uint8_t> bytes) {
   const auto sum = BaseBuildSum(bytes);
   if (!sum) return Refuse(kInstallationDataError);
   for (const AcceptedBaseBuild& accepted : kAcceptedBaseBuilds) {
-    if (accepted.sum == *sum) {
-      TheRun().variant_number = accepted.variant_number;
-      return 1;
-    }
+    if (accepted.sum == *sum) return accepted.variant_number;
   }
   return Refuse(kUnknownVersion);
 }
@@ -89,7 +84,7 @@ std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
   return sum.value();
 }
 
-int VerifyBaseBuild(const RegistryReader& read_value) {
+std::optional<int> VerifyBaseBuild(const RegistryReader& read_value) {
   const auto path = LocatedMainExecutable(read_value);
   if (!path) return Refuse(kCannotBeLocated);
 
@@ -102,16 +97,16 @@ int VerifyBaseBuild(const RegistryReader& read_value) {
   if (!TryAllocate(buffer, size)) {
     Refuse(kAllocationError);
     pf::CloseFile(file);
-    return 0;
+    return std::nullopt;
   }
   // The count actually read is what the check uses.
   const std::uint32_t read = size == 0 ? 0 : pf::ReadFile(file, buffer.data(), size).value_or(0);
   buffer.resize(read);
 
-  const int result = CheckBaseBuild(buffer);
+  const std::optional<int> variant = CheckBaseBuild(buffer);
   buffer = {};
   pf::CloseFile(file);
-  return result;
+  return variant;
 }
 
 }  // namespace qz

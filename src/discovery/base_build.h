@@ -30,8 +30,8 @@ std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes);
 // Finds "Orvane7.exe" from the Tools_Dir value (HKEY_CURRENT_USER first, then
 // HKEY_LOCAL_MACHINE: the value names the Tools folder, whose parent holds the program;
 // a value ending in a backslash names the folder that holds it), reads it whole and
-// checks its base-build sum. 1 when the sum is an accepted one, after setting
-// TheRun().variant_number; otherwise 0 after one message box (caption "Orvane Error").
-int VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue);
+// checks its base-build sum. The variant number of the accepted sum (the package variant
+// that staging stages); nothing after one message box (caption "Orvane Error").
+std::optional<int> VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue);
 
 }  // namespace qz

@@ -1,7 +1,7 @@
 #include "discovery/installed_folders.h"
 
-#include "platform/resources.h"
-#include "run/run_state.h"
+#include "common/product.h"
+#include "common/texts.h"
 
 namespace qz {
 
@@ -9,9 +9,6 @@ namespace pf = qz::platform;
 
 namespace {
 
-// The count format is loaded into a buffer of 256 characters.
-constexpr unsigned kCountFormatText = 101;
-constexpr std::size_t kCountFormatBufferSize = 256;
 constexpr std::size_t kFolderNameBufferSize = 1024;
 
 enum class WhenMissing { kDiscoveryFails, kFolderAbsent };
@@ -43,23 +40,18 @@ constexpr InstalledFolderValue kInstalledFolderValues[] = {
 
 // A folder inside the application folder, named by a text of the string table.
 struct NamedFolder {
-  unsigned text_id;
+  TextId text;
   std::string UpdateFolders::*folder;
 };
 
 // Formed in this order.
 constexpr NamedFolder kNamedFolders[] = {
-    {6, &UpdateFolders::extras},          {4, &UpdateFolders::color_inks},
-    {5, &UpdateFolders::color_profiles},  {7, &UpdateFolders::tutorial},
-    {8, &UpdateFolders::wizards},
+    {TextId::kExtrasFolder, &UpdateFolders::extras},
+    {TextId::kColorInksFolder, &UpdateFolders::color_inks},
+    {TextId::kColorProfilesFolder, &UpdateFolders::color_profiles},
+    {TextId::kTutorialFolder, &UpdateFolders::tutorial},
+    {TextId::kWizardsFolder, &UpdateFolders::wizards},
 };
-
-void InitialiseRun(RunState& run) {
-  run.flags.finish_state.set(kFinishStateRunning);
-  run.progress.current_entry.set(0);
-  run.progress.total_entries.set(0);
-  run.count_format = pf::LoadText(kCountFormatText, kCountFormatBufferSize);
-}
 
 std::optional<std::string> ReadFromEitherHive(const InstalledFolderValue& value,
                                               const RegistryReader& read_value) {
@@ -95,7 +87,7 @@ std::string ApplicationFolderOf(const std::string& user) {
 void FormNamedFolders(UpdateFolders& folders) {
   for (const NamedFolder& named : kNamedFolders) {
     std::string path =
-        folders.application + "\\" + pf::LoadText(named.text_id, kFolderNameBufferSize);
+        folders.application + "\\" + LoadText(named.text, kFolderNameBufferSize);
     // A folder buffer holds 1023 characters; a path that would not fit is taken as no
     // folder at all rather than cut into a different one.
     if (path.size() >= kFolderBufferSize) path.clear();
@@ -119,25 +111,21 @@ std::optional<std::string> ReadRegistryString(pf::RegistryHive hive, std::string
   return text;
 }
 
-int DiscoverFolders(const RegistryReader& read_value) {
-  RunState& run = TheRun();
-  InitialiseRun(run);
-
-  int result = 1;
-  UpdateFolders& folders = run.folders;
+bool DiscoverFolders(UpdateFolders& folders, const RegistryReader& read_value) {
+  bool result = true;
   for (const InstalledFolderValue& value : kInstalledFolderValues) {
     std::string& folder = folders.*value.folder;
     const auto text = ReadFromEitherHive(value, read_value);
     if (!text) {
       folder.clear();
-      if (value.when_missing == WhenMissing::kDiscoveryFails) result = 0;
+      if (value.when_missing == WhenMissing::kDiscoveryFails) result = false;
       continue;
     }
     folder = value.names == ValueNames::kFileInFolder ? FolderOfFile(*text) : *text;
   }
 
   // Without a User folder there is nothing to find the application folder from.
-  if (folders.user.empty()) return 0;
+  if (folders.user.empty()) return false;
   folders.application = ApplicationFolderOf(folders.user);
   FormNamedFolders(folders);
   return result;

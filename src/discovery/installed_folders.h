@@ -1,6 +1,5 @@
 // The installed folders: where the application's files live, from the registry values
-// that its installer left behind, and the initialisation of the run that goes with
-// reading them.
+// that its installer left behind.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/update_folders.h"
 #include "platform/registry.h"
 
 namespace qz {
@@ -23,10 +23,6 @@ using RegistryReader = std::function<std::optional<std::string>(
 // The buffer that a registry value is read into.
 inline constexpr std::size_t kRegistryValueBufferSize = 1024;
 
-// Where the installer records the Tools folder; the main executable is found from it too.
-inline constexpr std::string_view kToolsKey = "Software\\Tormel\\Orvane 7\\Tools";
-inline constexpr std::string_view kToolsDirValue = "Tools_Dir";
-
 // Reads a string value as a buffer of `buffer_size` bytes holds it. A value larger than
 // the buffer counts as missing. The text is the value's bytes up to the first NUL, or all
 // of them when the installer stored the string without its terminator; a text that would
@@ -36,12 +32,13 @@ std::optional<std::string> ReadRegistryString(
     platform::RegistryHive hive, std::string_view key_path, std::string_view value_name,
     std::size_t buffer_size, const RegistryReader& read_value = platform::ReadRegistryValue);
 
-// Initialises the run (finish state, current and total entries, the dialog's count
-// format) and fills the installed folders of TheRun(): the Tools, User, Help, Filters,
+// Fills the installed folders: the Tools, User, Help, Filters,
 // Template and Dictionaries folders from the registry, each read from
 // HKEY_LOCAL_MACHINE first and from HKEY_CURRENT_USER when that has no usable value, then
-// the application folder and the five folders named after it. 1 when the Tools, User
-// and Filters values were read and the User folder is not empty, else 0.
-int DiscoverFolders(const RegistryReader& read_value = platform::ReadRegistryValue);
+// the application folder and the five folders named after it. True when the Tools, User
+// and Filters values were read and the User folder is not empty. The work and backup
+// folders are left as they are.
+bool DiscoverFolders(UpdateFolders& folders,
+                     const RegistryReader& read_value = platform::ReadRegistryValue);
 
 }  // namespace qz

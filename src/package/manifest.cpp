@@ -2,29 +2,30 @@
 
 #include "common/text.h"
 #include "platform/profile.h"
-#include "run/run_state.h"
 
 namespace qz {
 
 namespace pf = qz::platform;
 
 namespace {
+// Paths composed during the walk have room for 2047 characters.
+constexpr std::size_t kPathBufferSize = 2048;
+
 std::string EntryKey(std::int16_t number, std::string_view field) {
   return "File" + std::to_string(static_cast<int>(number)) + std::string(field);
 }
 }  // namespace
 
-int ReadManifestEntry(std::string_view section, std::int16_t number, std::string& dest,
-                      std::string& chunk_path) {
-  const std::string& manifest = TheRun().manifest_path;
-  const int action = pf::ReadProfileInt(section, EntryKey(number, "Flag"), 0, manifest);
+int ReadManifestEntry(const StagedManifest& manifest, std::string_view section,
+                      std::int16_t number, std::string& dest, std::string& chunk_path) {
+  const int action = pf::ReadProfileInt(section, EntryKey(number, "Flag"), 0, manifest.path);
   if (action == kActionNone) return action;
   dest = pf::ReadProfileString(section, EntryKey(number, "Dest"), "", kManifestValueBufferSize,
-                               manifest);
+                               manifest.path);
   if (action == kActionDelete) return action;
   const std::string chunk_name = pf::ReadProfileString(
-      section, EntryKey(number, "CAB"), "", kManifestValueBufferSize, manifest);
-  chunk_path = CutToBuffer(TheRun().folders.work + chunk_name, 2048);
+      section, EntryKey(number, "CAB"), "", kManifestValueBufferSize, manifest.path);
+  chunk_path = CutToBuffer(manifest.work_folder + chunk_name, kPathBufferSize);
   return action;
 }
 

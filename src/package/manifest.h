@@ -8,7 +8,15 @@
 
 namespace qz {
 
-// Entry actions of the manifest.
+// The manifest as staging left it: its path, and the work folder that its chunk names
+// are relative to.
+struct StagedManifest {
+  std::string path;
+  std::string work_folder;  // ends in "\"
+};
+
+// Entry actions, as the manifest states them ("File<n>Flag"); any other number does
+// nothing.
 inline constexpr int kActionNone = 0;
 inline constexpr int kActionPatch = 1;
 inline constexpr int kActionReplace = 2;
@@ -18,12 +26,12 @@ inline constexpr int kActionReplaceToo = 4;  // replaces, exactly as kActionRepl
 // Manifest values are read into buffers of 255 characters.
 inline constexpr std::size_t kManifestValueBufferSize = 255;
 
-// Reads entry `number` of a section from the manifest path: returns its action
-// ("File<n>Flag", 0 when missing). An action of 0 reads nothing else, so `dest` and
-// `chunk_path` keep what they held; otherwise "File<n>Dest" is read into `dest` (at most
-// 254 characters, empty when missing), and unless the action is a deletion the chunk
-// path becomes the work folder followed by "File<n>CAB".
-int ReadManifestEntry(std::string_view section, std::int16_t number, std::string& dest,
-                      std::string& chunk_path);
+// Reads entry `number` of a section: returns its action ("File<n>Flag", 0 when missing).
+// An action of 0 reads nothing else, so `dest` and `chunk_path` keep what they held;
+// otherwise "File<n>Dest" is read into `dest` (at most 254 characters, empty when
+// missing), and unless the action is a deletion the chunk path becomes the work folder
+// followed by "File<n>CAB".
+int ReadManifestEntry(const StagedManifest& manifest, std::string_view section,
+                      std::int16_t number, std::string& dest, std::string& chunk_path);
 
 }  // namespace qz

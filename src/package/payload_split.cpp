@@ -2,12 +2,10 @@
 
 #include <string>
 
+#include "common/product.h"
 #include "package/package_constants.h"
 #include "platform/files.h"
-#include "platform/resources.h"
 #include "platform/message_box.h"
-#include "run/run_state.h"
-#include "progress/progress_dialog.h"
 
 namespace qz {
 
@@ -15,22 +13,20 @@ namespace pf = qz::platform;
 
 namespace {
 
-constexpr std::string_view kCaption = "Orvane Patch";
 constexpr std::size_t kLengthFieldSize = 4;
 // The first record becomes "temp2.cab"; "temp1.cab" is the manifest.
 constexpr int kFirstChunkNumber = 2;
 
 void ShowSplitError(std::string_view text) {
-  pf::ShowMessage(text, kCaption, pf::MessageStyle::kOk);
+  pf::ShowMessage(text, kPatchCaption, pf::MessageStyle::kOk);
 }
 
-void StartProgress() {
-  ProgressState& progress = TheRun().progress;
+void StartProgress(ProgressState& progress) {
   progress.current_entry.set(0);
   progress.total_entries.set(kPackageChunkTotal);
 }
 
-void EndProgress() { TheRun().progress.current_entry.set(0); }
+void EndProgress(ProgressState& progress) { progress.current_entry.set(0); }
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -61,65 +57,66 @@ bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
 }
 
 // Writes every record into its chunk file, counting the current entry up per chunk.
-int WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_folder) {
-  ProgressState& progress = TheRun().progress;
+bool WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_folder,
+                 ProgressState& progress, const MoveProgressBarTo& move_bar) {
   int chunk_number = kFirstChunkNumber;
   while (!payload.empty()) {
     // A malformed payload stops the split before anything past its end would be read.
     if (payload.size() < kLengthFieldSize) {
       ShowSplitError("Error reading main File");
-      return kSplitFailed;
+      return false;
     }
     const std::uint32_t length = ReadLittleEndian32(payload.data());
     payload = payload.subspan(kLengthFieldSize);
     if (length > payload.size()) {
       ShowSplitError("Error reading main File");
-      return kSplitFailed;
+      return false;
     }
     if (!WriteChunk(ChunkPath(work_folder, chunk_number), payload.first(length))) {
-      return kSplitFailed;
+      return false;
     }
     payload = payload.subspan(length);
     ++chunk_number;
     const auto entry = static_cast<std::int16_t>(progress.current_entry.get() + 1);
     progress.current_entry.set(entry);
-    MoveProgressBar(entry);
+    move_bar(entry);
   }
-  return kSplitDone;
+  return true;
 }
 
 }  // namespace
 
-int SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder) {
-  StartProgress();
-  const int result = WriteChunks(payload, work_folder);
-  EndProgress();
-  return result;
+bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,
+                       ProgressState& progress, const MoveProgressBarTo& move_bar) {
+  StartProgress(progress);
+  const bool split = WriteChunks(payload, work_folder, progress, move_bar);
+  EndProgress(progress);
+  return split;
 }
 
-int SplitPayload(std::string_view work_folder) {
-  StartProgress();
-  const pf::DataResource resource = TheRun().payload_resource;
+bool SplitPayload(pf::DataResource resource, std::string_view work_folder,
+                  ProgressState& progress, const MoveProgressBarTo& move_bar) {
+  StartProgress(progress);
   if (!resource.found()) {
     ShowSplitError("Error Opening main File");
-    return kSplitFailed;
+    return false;
   }
   const pf::LoadedDataResource loaded = pf::LoadDataResource(resource);
   if (!loaded.loaded()) {
     ShowSplitError("Error main Allocation");
-    return kSplitFailed;
+    return false;
   }
   const std::uint32_t size = pf::DataResourceSize(resource);
   const std::uint8_t* bytes = pf::DataResourceBytes(loaded);
   if (bytes == nullptr) {
     ShowSplitError("Error reading main File");
     pf::ReleaseDataResource(loaded);
-    return kSplitFailed;
+    return false;
   }
-  const int result = WriteChunks(std::span(bytes, size), work_folder);
+  const bool split = WriteChunks(std::span(bytes, size), work_folder, progress, move_bar);
   pf::ReleaseDataResource(loaded);
-  EndProgress();
-  return result;
+  EndProgress(progress);
+  return split;
 }
 
 }  // namespace qz

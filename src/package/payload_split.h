@@ -7,20 +7,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
+#include "common/progress_state.h"
+#include "platform/resources.h"
+
 namespace qz {
 
-// Results of SplitPayload and SplitPayloadBytes.
-inline constexpr int kSplitDone = 1;
-inline constexpr int kSplitFailed = 0;
+// Moves the dialog's bar straight to a position: no message loop runs during the split.
+using MoveProgressBarTo = std::function<void(int position)>;
 
-// Splits the payload resource that staging located. kSplitDone when every record was
-// written; kSplitFailed after a message box (caption "Orvane Patch") when the resource
-// is missing ("Error Opening main File"), cannot be loaded ("Error main Allocation"), or
-// its bytes cannot be had, or when the split of its bytes fails as below.
-int SplitPayload(std::string_view work_folder);
+// Splits the payload resource that staging located. True when every record was written;
+// false after a message box (caption "Orvane Patch") when the resource is missing
+// ("Error Opening main File"), cannot be loaded ("Error main Allocation"), or its bytes
+// cannot be had, or when the split of its bytes fails as below.
+bool SplitPayload(platform::DataResource payload, std::string_view work_folder,
+                  ProgressState& progress, const MoveProgressBarTo& move_bar);
 
 // Splits a payload held in memory. Sets the current entry to 0 and the total entries to
 // the package's chunk total, counts the current entry up by one per chunk written (and
@@ -30,6 +34,7 @@ int SplitPayload(std::string_view work_folder);
 // chunk file cannot be created ("Error creating temp File"), or when fewer bytes than the
 // record's length were written ("Error writting temp File"; that chunk stays open). The
 // chunks written before a failure stay.
-int SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder);
+bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,
+                       ProgressState& progress, const MoveProgressBarTo& move_bar);
 
 }  // namespace qz

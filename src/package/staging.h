@@ -2,8 +2,11 @@
 // resources into the work folder, and the payload resource located for the split.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/resources.h"
 
 namespace qz {
 
@@ -14,21 +17,29 @@ inline constexpr unsigned kResourcePayload = 1002;          // for variant numbe
 inline constexpr unsigned kResourceOtherManifest = 1003;    // for any other variant number
 inline constexpr unsigned kResourceOtherPayload = 1004;     // for any other variant number
 
-// Results of WriteResourceToFile and StagePackage.
-inline constexpr int kStaged = 0;
-inline constexpr int kNotStaged = 1;
+// The variant number of every accepted base build; the starting value too.
+inline constexpr int kDefaultVariant = 200;
 
 // Writes the bytes of "DATA" resource `id` over the start of the file at `path`, created
 // when missing. An existing file is not truncated: when it is longer than the resource it
-// keeps its bytes past the resource's size. kStaged once the file was opened (the write's
-// outcome is not examined); kNotStaged when the resource is missing or cannot be loaded,
-// or the file cannot be opened.
-int WriteResourceToFile(unsigned id, std::string_view path);
+// keeps its bytes past the resource's size. True once the file was opened (the write's
+// outcome is not examined); false when the resource is missing or cannot be loaded, or
+// the file cannot be opened.
+bool WriteResourceToFile(unsigned id, std::string_view path);
+
+// What staging hands to the start-up sequence.
+struct StagedPackage {
+  // "temp1.cab [<work folder>]": the manifest's name and the work folder.
+  std::string hand_over;
+  // The payload resource of the variant, located but not loaded: empty when the
+  // executable has none (the split then says so).
+  platform::DataResource payload;
+};
 
 // Makes the work folder (the temporary folder followed by "QZUpdate\"), writes the
-// parameter file "QZUpdate.ini" and the manifest "temp1.cab" into it, and keeps the
-// payload resource in the run state for the split. On kStaged the hand-over text becomes
-// "temp1.cab [<work folder>]"; on kNotStaged it is left as it was and nothing is shown.
-int StagePackage(std::string& hand_over_text);
+// parameter file "QZUpdate.ini" and the manifest "temp1.cab" of the variant into it, and
+// locates the variant's payload resource. Nothing, and nothing shown, when either file
+// could not be staged.
+std::optional<StagedPackage> StagePackage(int variant_number);
 
 }  // namespace qz

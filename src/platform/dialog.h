@@ -22,9 +22,12 @@ class DialogHandle {
   std::intptr_t value_ = 0;
 };
 
+// The handlers receive the context they were registered with: the logic keeps what the
+// dialog shows there, not in globals.
 struct DialogHandlers {
-  void (*on_init)(DialogHandle dialog) = nullptr;   // while the dialog is being created
-  void (*on_timer)(DialogHandle dialog) = nullptr;  // on every tick of its timer
+  void (*on_init)(DialogHandle dialog, void* context) = nullptr;   // while being created
+  void (*on_timer)(DialogHandle dialog, void* context) = nullptr;  // on every timer tick
+  void* context = nullptr;
 };
 
 // Prepares the common controls, which the progress bar needs.

@@ -4,7 +4,6 @@
 
 #include "common/text.h"
 #include "platform/process.h"
-#include "run/run_state.h"
 
 namespace qz {
 
@@ -17,24 +16,25 @@ constexpr std::uint32_t kTimerPeriod = 250;
 constexpr std::uint32_t kRefreshInterval = 500;
 constexpr std::size_t kCountBufferSize = 2000;
 
-pf::DialogHandle the_dialog;
-
-void OnInit(pf::DialogHandle dialog) {
-  ProgressState& progress = TheRun().progress;
+void OnInit(pf::DialogHandle dialog, void* context) {
+  ProgressState& progress = static_cast<ProgressView*>(context)->progress;
   progress.last_refresh_tick = pf::TickCount();
   // The range is set once, from the total at creation; it is never sent again.
   pf::SetProgressRange(dialog, kProgressBarControl, 0, progress.total_entries.get());
   pf::SetProgressStep(dialog, kProgressBarControl, 1);
 }
 
-void OnTimer(pf::DialogHandle dialog) { RefreshProgressDialog(dialog, pf::TickCount()); }
+void OnTimer(pf::DialogHandle dialog, void* context) {
+  RefreshProgressDialog(dialog, *static_cast<ProgressView*>(context), pf::TickCount());
+}
 
 }  // namespace
 
-void ShowProgressDialog() {
-  TheRun().progress.last_refresh_tick = 0;
-  the_dialog = pf::CreateProgressDialog({OnInit, OnTimer});
-  pf::StartDialogTimer(the_dialog, kTimerPeriod);
+pf::DialogHandle ShowProgressDialog(ProgressView& view) {
+  view.progress.last_refresh_tick = 0;
+  const pf::DialogHandle dialog = pf::CreateProgressDialog({OnInit, OnTimer, &view});
+  pf::StartDialogTimer(dialog, kTimerPeriod);
+  return dialog;
 }
 
 std::string FormatCount(std::string_view format, int shown, int total) {
@@ -61,21 +61,21 @@ std::string FormatCount(std::string_view format, int shown, int total) {
   return CutToBuffer(out, kCountBufferSize);
 }
 
-void RefreshProgressDialog(pf::DialogHandle dialog, std::uint32_t now) {
-  ProgressState& progress = TheRun().progress;
+void RefreshProgressDialog(pf::DialogHandle dialog, ProgressView& view, std::uint32_t now) {
+  ProgressState& progress = view.progress;
   // Strictly more than 500 ms, in 32-bit tick arithmetic.
   if (!(now > progress.last_refresh_tick + kRefreshInterval)) return;
   const std::int16_t current = progress.current_entry.get();
   const std::int16_t total = progress.total_entries.get();
   pf::SetDialogText(dialog, kStatusControl, progress.status_text);
   const std::int16_t shown = current > total ? total : current;
-  pf::SetDialogText(dialog, kCountControl, FormatCount(TheRun().count_format, shown, total));
+  pf::SetDialogText(dialog, kCountControl, FormatCount(view.count_format, shown, total));
   pf::SetProgressPosition(dialog, kProgressBarControl, current);
   progress.last_refresh_tick = pf::TickCount();
 }
 
-void MoveProgressBar(int position) {
-  if (the_dialog.valid()) pf::SetProgressPosition(the_dialog, kProgressBarControl, position);
+void MoveProgressBar(pf::DialogHandle dialog, int position) {
+  if (dialog.valid()) pf::SetProgressPosition(dialog, kProgressBarControl, position);
 }
 
 }  // namespace qz

@@ -2,21 +2,21 @@
 
 #include <cstdint>
 
+#include "common/product.h"
 #include "common/text.h"
+#include "common/texts.h"
+#include "discovery/application_mutexes.h"
 #include "discovery/installed_folders.h"
 #include "package/package_constants.h"
 #include "package/payload_split.h"
-#include "package/preflight.h"
 #include "platform/dialog.h"
 #include "platform/profile.h"
-#include "platform/resources.h"
 #include "platform/threads.h"
-#include "platform/message_box.h"
-#include "run/application_mutex.h"
+#include "progress/progress_dialog.h"
 #include "run/backup_folder.h"
+#include "run/preflight.h"
 #include "run/run_state.h"
 #include "run/update_worker.h"
-#include "progress/progress_dialog.h"
 
 namespace qz {
 
@@ -24,24 +24,25 @@ namespace pf = qz::platform;
 
 namespace {
 
-constexpr unsigned kTextNoFiles = 109;
-constexpr unsigned kTextCannotInitialize = 110;
-constexpr unsigned kTextCaption = 105;
-constexpr unsigned kTextWaiting = 106;
-constexpr unsigned kTextUpdating = 107;
-constexpr unsigned kTextBackupQuestion = 111;
 constexpr std::size_t kStatusTextBufferSize = 256;
 constexpr std::size_t kHandOverBufferSize = 3000;
+// The count format is loaded into a buffer of 256 characters.
+constexpr std::size_t kCountFormatBufferSize = 256;
 
-void ShowText(unsigned id) {
-  pf::ShowMessage(pf::LoadText(id), pf::LoadText(kTextCaption), pf::MessageStyle::kOk);
-}
+void ShowText(TextId text) { ShowTextMessage(text, pf::MessageStyle::kOk); }
 
-void SetStatusText(std::string_view text) {
-  TheRun().progress.status_text = CutToBuffer(text, kStatusTextBufferSize);
+void SetStatusText(RunState& run, std::string_view text) {
+  run.progress.status_text = CutToBuffer(text, kStatusTextBufferSize);
 }
 
 }  // namespace
+
+void InitialiseRun(RunState& run) {
+  run.flags.finish_state.set(kFinishStateRunning);
+  run.progress.current_entry.set(0);
+  run.progress.total_entries.set(0);
+  run.progress_view.count_format = LoadText(TextId::kCountFormat, kCountFormatBufferSize);
+}
 
 bool SplitHandOver(std::string_view text, HandOver& hand_over) {
   const std::size_t bracket = text.find(" [");
@@ -51,12 +52,12 @@ bool SplitHandOver(std::string_view text, HandOver& hand_over) {
   return true;
 }
 
-void PumpMessagesUntilFinished() {
+void PumpMessagesUntilFinished(const SharedValue<int>& finish_state) {
   pf::Message message;
   for (;;) {
     const pf::FetchResult fetched = pf::FetchMessage(message);
     if (fetched == pf::FetchResult::kQuit) return;
-    if (TheRun().flags.finish_state.get() == kFinishStateDone) return;
+    if (finish_state.get() == kFinishStateDone) return;
     if (fetched == pf::FetchResult::kMessage) pf::DispatchMessage(message);
   }
 }
@@ -64,13 +65,14 @@ void PumpMessagesUntilFinished() {
 int RunUpdater() {
   RunState& run = TheRun();
 
-  std::string hand_over_text;
-  if (PreflightAndStage(hand_over_text) != 0) return 0;
-  hand_over_text = CutToBuffer(hand_over_text, kHandOverBufferSize);
+  const std::optional<StagedPackage> staged = PreflightAndStage(run.startup_mutex);
+  if (!staged) return 0;
+  const std::string hand_over_text = CutToBuffer(staged->hand_over, kHandOverBufferSize);
 
   pf::PrepareCommonControls();
-  if (DiscoverFolders() == 0) {
-    ShowText(kTextCannotInitialize);
+  InitialiseRun(run);
+  if (!DiscoverFolders(run.folders)) {
+    ShowText(TextId::kCannotInitialize);
     return 0;
   }
 
@@ -79,39 +81,39 @@ int RunUpdater() {
   run.folders.work = CutToBuffer(hand_over.work_folder, kFolderBufferSize);
   run.manifest_path = CutToBuffer(run.folders.work + hand_over.manifest_name, kFolderBufferSize);
 
-  run.progress.total_entries.set(static_cast<std::int16_t>(kPackageChunkTotal));
-  SetStatusText("Expanding Files");
-  ShowProgressDialog();
+  run.progress.total_entries.set(kPackageChunkTotal);
+  SetStatusText(run, "Expanding Files");
+  run.dialog = ShowProgressDialog(run.progress_view);
 
   std::int16_t total = 0;
-  if (SplitPayload(run.folders.work) != 0) {
+  const auto move_bar = [&run](int position) { MoveProgressBar(run.dialog, position); };
+  if (SplitPayload(staged->payload, run.folders.work, run.progress, move_bar)) {
     // Only the low 16 bits of the number count, read as a signed value.
     total = static_cast<std::int16_t>(
         pf::ReadProfileInt("General", "TotalFiles", -1, run.manifest_path));
   }
   run.progress.total_entries.set(total);
   if (total <= 0) {
-    ShowText(kTextNoFiles);
+    ShowText(TextId::kNoFiles);
     return 0;
   }
 
-  SetStatusText(pf::ReadProfileString("General", "Message", pf::LoadText(kTextWaiting),
-                                      kStatusTextBufferSize, run.manifest_path));
-  WaitForApplicationMutex("Orvane7StartUp");
-  WaitForApplicationMutex("Orvane7PatchableRunning");
-  SetStatusText(pf::LoadText(kTextUpdating));
+  SetStatusText(run, pf::ReadProfileString("General", "Message", LoadText(TextId::kWaiting),
+                                           kStatusTextBufferSize, run.manifest_path));
+  WaitForApplicationMutex(kStartUpMutexName);
+  WaitForApplicationMutex(kRunningMutexName);
+  SetStatusText(run, LoadText(TextId::kUpdating));
 
-  const pf::MessageAnswer backup = pf::ShowMessage(
-      pf::LoadText(kTextBackupQuestion), pf::LoadText(kTextCaption), pf::MessageStyle::kYesNo);
-  if (backup == pf::MessageAnswer::kYes) {
-    PrepareBackupFolder();
+  if (ShowTextMessage(TextId::kBackupQuestion, pf::MessageStyle::kYesNo) ==
+      pf::MessageAnswer::kYes) {
+    PrepareBackupFolder(run);
   } else {
     run.flags.backup_enabled = false;
   }
   if (run.flags.finish_state.get() != kFinishStateRunning) return 0;
 
-  if (!pf::StartDetachedThread(UpdateWorker, nullptr)) return 0;
-  PumpMessagesUntilFinished();
+  if (!pf::StartDetachedThread(UpdateWorker, &run)) return 0;
+  PumpMessagesUntilFinished(run.flags.finish_state);
   return 0;
 }
 

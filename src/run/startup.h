@@ -5,10 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared_value.h"
+#include "run/run_state.h"
+
 namespace qz {
 
 // Runs the updater; the process's exit code is always 0.
 int RunUpdater();
+
+// The run's starting values, set just before the installed folders are read: the finish
+// state running, the current and total entries 0, the count line's format (string 101).
+void InitialiseRun(RunState& run);
 
 // The manifest name and the work folder that staging hands over as "<name> [<folder>]".
 struct HandOver {
@@ -22,6 +29,6 @@ bool SplitHandOver(std::string_view text, HandOver& hand_over);
 
 // Fetches and dispatches the main thread's messages until a quit message arrives or the
 // finish state is 99 (the message fetched then is not dispatched).
-void PumpMessagesUntilFinished();
+void PumpMessagesUntilFinished(const SharedValue<int>& finish_state);
 
 }  // namespace qz

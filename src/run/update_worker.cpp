@@ -4,12 +4,14 @@
 
 #include "apply/backup.h"
 #include "apply/manifest_walk.h"
+#include "common/product.h"
 #include "common/text.h"
+#include "common/texts.h"
+#include "common/update_result.h"
+#include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/profile.h"
-#include "platform/resources.h"
-#include "platform/message_box.h"
 #include "run/run_state.h"
 
 namespace qz {
@@ -18,48 +20,52 @@ namespace pf = qz::platform;
 
 namespace {
 constexpr std::size_t kCommandLineBufferSize = 2000;
-constexpr unsigned kTextCannotLaunch = 104;
-constexpr unsigned kTextCaption = 105;
 constexpr std::uint32_t kSettleMilliseconds = 500;
 
-void RecordStatus(int result, const std::string& parameter_file) {
-  if (result != 0) {
-    pf::WriteProfileString("Status", "CurStat", "4", parameter_file);
-    pf::WriteProfileString("Status", "ErrorCode", std::to_string(result), parameter_file);
+void RecordStatus(UpdateResult result, const std::string& parameter_file) {
+  if (result != UpdateResult::kComplete) {
+    pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file);
+    pf::WriteProfileString(kStatusSection, kErrorCodeKey,
+                           std::to_string(static_cast<int>(result)), parameter_file);
   } else {
     // An "ErrorCode" of an earlier failed run stays beside the new "CurStat".
-    pf::WriteProfileString("Status", "CurStat", "3", parameter_file);
+    pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
   }
 }
 
-void RelaunchApplication(const std::string& parameter_file) {
-  const std::string command_line = pf::ReadProfileString("General", "Command", "Orvane7.exe",
-                                                         kCommandLineBufferSize, parameter_file);
+void RelaunchApplication(const std::string& application_folder,
+                         const std::string& parameter_file) {
+  const std::string command_line =
+      pf::ReadProfileString("General", "Command", kMainExecutableName, kCommandLineBufferSize,
+                            parameter_file);
   // The command line never chooses the program: that is always the main executable.
-  const std::string module = MainExecutablePath();
-  if (!pf::StartProcess(module, command_line)) {
-    pf::ShowMessage(pf::LoadText(kTextCannotLaunch), pf::LoadText(kTextCaption),
-                    pf::MessageStyle::kOk);
+  if (!pf::StartProcess(MainExecutablePath(application_folder), command_line)) {
+    ShowTextMessage(TextId::kCannotLaunch, pf::MessageStyle::kOk);
   }
 }
 }  // namespace
 
-void CleanWorkFolder() {
-  const std::string& work = TheRun().folders.work;
+void CleanWorkFolder(std::string_view work_folder) {
+  const std::string work(work_folder);
   for (const pf::FolderEntry& entry : pf::ListFolder(work + "*.*")) {
     if (entry.is_directory || EqualsIgnoreAsciiCase(entry.name, kParameterFileName)) continue;
     pf::DeleteFile(work + entry.name);
   }
 }
 
-unsigned long UpdateWorker(void* /*parameter*/) {
-  RunState& run = TheRun();
-  const std::string parameter_file = run.folders.work + kParameterFileName;
-  if (run.flags.backup_enabled) AppendBuildLine(parameter_file);
-  const int result = ApplyManifest();
-  CleanWorkFolder();
+unsigned long UpdateWorker(void* run_state) {
+  RunState& run = *static_cast<RunState*>(run_state);
+  const std::string parameter_file = run.folders.work + std::string(kParameterFileName);
+  if (run.flags.backup_enabled) AppendBuildLine(run.folders.backup, parameter_file);
+  const StagedManifest manifest{run.manifest_path, run.folders.work};
+  const UpdateResult result = ApplyManifest({.folders = run.folders,
+                                             .manifest = manifest,
+                                             .backup_enabled = run.flags.backup_enabled,
+                                             .current_entry = run.progress.current_entry,
+                                             .build = kPackageBuild});
+  CleanWorkFolder(run.folders.work);
   RecordStatus(result, parameter_file);
-  RelaunchApplication(parameter_file);
+  RelaunchApplication(run.folders.application, parameter_file);
   pf::SleepMilliseconds(kSettleMilliseconds);
   run.flags.finish_state.set(kFinishStateDone);
   return 0;

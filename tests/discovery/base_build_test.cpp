@@ -9,12 +9,11 @@
 
 #include "common/signed_byte_sum.h"
 #include "discovery/base_build.h"
-#include "discovery/installation_data.h"
+#include "common/installation_data_block.h"
 #include "fake_registry.h"
 #include "main_executable.h"
 #include "platform/files.h"
 #include "recording_ui.h"
-#include "run/run_state.h"
 #include "scratch_folder.h"
 
 namespace qz {
@@ -43,11 +42,13 @@ std::vector<ShownMessage> OneError(std::string_view text) {
   return {{"Orvane Error", std::string(text), pf::MessageStyle::kOk}};
 }
 
+// What the check gives: the variant of every accepted build, or nothing.
+const std::optional<int> kAccepted = 200;
+const std::optional<int> kRefused;
+
 class VerifyBaseBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRun();
-    TheRun().variant_number = 0;  // so that setting it shows
     ASSERT_EQ(pf::CreateFolder(application_), 0u);
     ASSERT_EQ(pf::CreateFolder(tools_), 0u);
   }
@@ -56,7 +57,7 @@ class VerifyBaseBuildTest : public ::testing::Test {
     registry_.SetString(hive, kToolsKey, "Tools_Dir", text);
   }
   void InstallProgram(const Bytes& bytes) { test::WriteBytes(program_, bytes); }
-  int Verify() { return VerifyBaseBuild(registry_.Reader()); }
+  std::optional<int> Verify() { return VerifyBaseBuild(registry_.Reader()); }
 
   test::ScratchFolder root_;
   const std::string application_ = root_ / "Orvane 7";
@@ -69,12 +70,10 @@ TEST_F(VerifyBaseBuildTest, AcceptsEveryKnownBaseBuildAndSetsItsVariant) {
   SetToolsDir(RegistryHive::kCurrentUser, tools_);
   for (const AcceptedBaseBuild& accepted : AcceptedBaseBuilds()) {
     SCOPED_TRACE(testing::Message() << std::hex << accepted.sum);
-    TheRun().variant_number = 0;
     const Bytes program = MakeMainExecutable(
         {.body = FillerBytes(6000), .block_at = 2100, .base_build_sum = accepted.sum});
     InstallProgram(program);
-    EXPECT_EQ(Verify(), 1);
-    EXPECT_EQ(TheRun().variant_number, 200);
+    EXPECT_EQ(Verify(), kAccepted);
     EXPECT_EQ(test::ReadBytes(program_), program);  // the file itself is not changed
   }
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{});
@@ -105,9 +104,8 @@ TEST_F(VerifyBaseBuildTest, RefusesAProgramItCannotCheckOrDoesNotKnow) {
     SCOPED_TRACE(c.name);
     RecordingUi::Reset();
     InstallProgram(c.program);
-    EXPECT_EQ(Verify(), 0);
+    EXPECT_EQ(Verify(), kRefused);
     EXPECT_EQ(RecordingUi::Shown(), OneError(c.message));
-    EXPECT_EQ(TheRun().variant_number, 0);
   }
 }
 
@@ -119,24 +117,24 @@ TEST_F(VerifyBaseBuildTest, AcceptsABlockThatEndsTheFile) {
   program.insert(program.end(), made.begin(), made.begin() + kInstallationDataSize);
   InstallProgram(program);
   SetToolsDir(RegistryHive::kCurrentUser, tools_);
-  EXPECT_EQ(Verify(), 1);
+  EXPECT_EQ(Verify(), kAccepted);
 }
 
 TEST_F(VerifyBaseBuildTest, CannotOpenAMissingProgramOrOneHeldOpenByAnother) {
   SetToolsDir(RegistryHive::kCurrentUser, tools_);
-  EXPECT_EQ(Verify(), 0);
+  EXPECT_EQ(Verify(), kRefused);
   EXPECT_EQ(RecordingUi::Shown(), OneError("File Open Error."));
 
   InstallProgram(AcceptedProgram());
   RecordingUi::Reset();
   pf::FileHandle held = pf::OpenFile(program_, pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(held.valid());
-  EXPECT_EQ(Verify(), 0);
+  EXPECT_EQ(Verify(), kRefused);
   EXPECT_EQ(RecordingUi::Shown(), OneError("File Open Error."));
   pf::CloseFile(held);
 
   RecordingUi::Reset();
-  EXPECT_EQ(Verify(), 1);
+  EXPECT_EQ(Verify(), kAccepted);
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{});
 }
 
@@ -170,7 +168,7 @@ TEST_F(VerifyBaseBuildTest, LocatesTheProgramFromToolsDirInTheUsersHiveFirst) {
     pf::DeleteFile(in_tools);
     test::WriteBytes(c.program_in_tools_folder ? in_tools : program_, AcceptedProgram());
 
-    EXPECT_EQ(Verify(), c.message ? 0 : 1);
+    EXPECT_EQ(Verify(), c.message ? kRefused : kAccepted);
     EXPECT_EQ(RecordingUi::Shown(),
               c.message ? OneError(*c.message) : std::vector<ShownMessage>{});
   }
@@ -191,7 +189,7 @@ TEST_F(VerifyBaseBuildTest, AcceptsInstallationsThatDifferOnlyInsideTheBlock) {
   SetToolsDir(RegistryHive::kLocalMachine, tools_);
   for (const Bytes& program : {first, second}) {
     InstallProgram(program);
-    EXPECT_EQ(Verify(), 1);
+    EXPECT_EQ(Verify(), kAccepted);
   }
 }
 

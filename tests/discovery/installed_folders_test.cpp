@@ -8,7 +8,6 @@
 
 #include "discovery/installed_folders.h"
 #include "fake_registry.h"
-#include "run/run_state.h"
 
 namespace qz {
 namespace {
@@ -33,8 +32,6 @@ constexpr InstallerValue kDictionaries{"Software\\Tormel\\Orvane 7\\Dictionaries
 
 class DiscoverFoldersTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRun(); }
-
   void Set(RegistryHive hive, InstallerValue value, std::string_view text) {
     registry_.SetString(hive, value.key, value.name, text);
   }
@@ -47,26 +44,20 @@ class DiscoverFoldersTest : public ::testing::Test {
     Set(kMachine, kUserDir, user);
     Set(kMachine, kFilters, "D:\\Apps\\Orvane 7\\Filters");
   }
-  int Discover() { return DiscoverFolders(registry_.Reader()); }
-  const UpdateFolders& folders() const { return TheRun().folders; }
+  bool Discover() { return DiscoverFolders(folders_, registry_.Reader()); }
+  const UpdateFolders& folders() const { return folders_; }
 
   FakeRegistry registry_;
+  UpdateFolders folders_;
 };
 
-TEST_F(DiscoverFoldersTest, InitialisesTheRunAndFillsEveryFolder) {
-  TheRun().flags.finish_state.set(kFinishStateDone);
-  TheRun().progress.current_entry.set(7);
-  TheRun().progress.total_entries.set(115);
+TEST_F(DiscoverFoldersTest, FillsEveryFolder) {
   SetRequired();
   Set(kMachine, kHelp, "D:\\Apps\\Orvane 7\\Help\\Orvane.hlp");
   Set(kMachine, kTemplate, "D:\\Apps\\Orvane 7\\Templates\\");
   Set(kMachine, kDictionaries, "E:\\Dictionaries");
 
-  ASSERT_EQ(Discover(), 1);
-  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateRunning);
-  EXPECT_EQ(TheRun().progress.current_entry.get(), 0);
-  EXPECT_EQ(TheRun().progress.total_entries.get(), 0);
-  EXPECT_EQ(TheRun().count_format, "File %d of %d");
+  ASSERT_TRUE(Discover());
 
   const UpdateFolders& f = folders();
   EXPECT_EQ(f.tools, "D:\\Apps\\Orvane 7\\Tools");
@@ -105,9 +96,9 @@ TEST_F(DiscoverFoldersTest, TakesTheApplicationFolderFromTheUserFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
-    ResetRun();
+    folders_ = UpdateFolders{};
     SetRequired(c.user);
-    EXPECT_EQ(Discover(), 1);
+    EXPECT_TRUE(Discover());
     EXPECT_EQ(folders().application, c.application);
     EXPECT_EQ(folders().extras, c.extras);
   }
@@ -128,11 +119,11 @@ TEST_F(DiscoverFoldersTest, TakesTheHelpFolderFromTheHelpFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.help_file);
-    ResetRun();
-    TheRun().folders.help = "stale";
+    folders_ = UpdateFolders{};
+    folders_.help = "stale";
     SetRequired();
     Set(kMachine, kHelp, c.help_file);
-    EXPECT_EQ(Discover(), 1);
+    EXPECT_TRUE(Discover());
     EXPECT_EQ(folders().help, c.help_folder);
   }
 }
@@ -146,7 +137,7 @@ TEST_F(DiscoverFoldersTest, PrefersTheMachineHiveAndFallsBackToTheUsersHive) {
   SetBytes(kMachine, kDictionaries, std::string(1024, 'x') + '\0');
   Set(kUser, kDictionaries, "C:\\Users\\me\\Dictionaries");
 
-  ASSERT_EQ(Discover(), 1);
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(folders().tools, "D:\\Apps\\Orvane 7\\Tools");
   EXPECT_EQ(folders().help, "C:\\Users\\me\\Help");
   EXPECT_EQ(folders().template_folder, "C:\\Users\\me\\Templates");
@@ -159,27 +150,27 @@ TEST_F(DiscoverFoldersTest, FailsWithoutARequiredValueOrAUserFolder) {
     std::string_view missing;  // the value name left out
     std::string_view empty;    // the value name set to ""
     std::string UpdateFolders::*folder;  // the folder of that value, left empty
-    int expected;
+    bool discovered;
   };
   const Case cases[] = {
-      {"no Tools value", "Tools_Dir", "", &UpdateFolders::tools, 0},
-      {"no User value", "User_Dir", "", &UpdateFolders::user, 0},
-      {"no Filters value", "Filters_Dir", "", &UpdateFolders::filters, 0},
-      {"an empty User value", "", "User_Dir", &UpdateFolders::user, 0},
-      {"an empty Tools value", "", "Tools_Dir", &UpdateFolders::tools, 1},
-      {"an empty Filters value", "", "Filters_Dir", &UpdateFolders::filters, 1},
+      {"no Tools value", "Tools_Dir", "", &UpdateFolders::tools, false},
+      {"no User value", "User_Dir", "", &UpdateFolders::user, false},
+      {"no Filters value", "Filters_Dir", "", &UpdateFolders::filters, false},
+      {"an empty User value", "", "User_Dir", &UpdateFolders::user, false},
+      {"an empty Tools value", "", "Tools_Dir", &UpdateFolders::tools, true},
+      {"an empty Filters value", "", "Filters_Dir", &UpdateFolders::filters, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetRun();
-    TheRun().folders.*c.folder = "stale";
+    folders_ = UpdateFolders{};
+    folders_.*c.folder = "stale";
     registry_ = FakeRegistry();
     for (InstallerValue value : {kTools, kUserDir, kFilters}) {
       if (value.name == c.missing) continue;
       Set(kMachine, value, value.name == c.empty ? "" : "D:\\Apps\\Orvane 7\\Folder");
     }
-    EXPECT_EQ(Discover(), c.expected);
-    EXPECT_EQ(TheRun().folders.*c.folder, "");
+    EXPECT_EQ(Discover(), c.discovered);
+    EXPECT_EQ(folders_.*c.folder, "");
     if (folders().user.empty()) {
       // Nothing to derive the application folder from.
       EXPECT_EQ(folders().application, "");
@@ -192,10 +183,10 @@ TEST_F(DiscoverFoldersTest, FailsWithoutARequiredValueOrAUserFolder) {
 
 TEST_F(DiscoverFoldersTest, LeavesOptionalFoldersAbsentWhenTheirValuesAreMissing) {
   SetRequired();
-  TheRun().folders.help = "stale";
-  TheRun().folders.template_folder = "stale";
-  TheRun().folders.dictionaries = "stale";
-  ASSERT_EQ(Discover(), 1);
+  folders_.help = "stale";
+  folders_.template_folder = "stale";
+  folders_.dictionaries = "stale";
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(folders().help, "");
   EXPECT_EQ(folders().template_folder, "");
   EXPECT_EQ(folders().dictionaries, "");
@@ -207,7 +198,7 @@ TEST_F(DiscoverFoldersTest, KeepsEveryFolderWithinTheBufferSize) {
   const std::string application = "D:\\" + std::string(1012, 'a');  // 1015 characters
   SetRequired(application + "\\User\\");
   Set(kMachine, kTools, std::string(1023, 't'));
-  ASSERT_EQ(Discover(), 1);
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(folders().tools, std::string(1023, 't'));
   EXPECT_EQ(folders().application, application);
   EXPECT_EQ(folders().extras, application + "\\Extras");

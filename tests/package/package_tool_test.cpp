@@ -14,7 +14,6 @@
 #include "package_test_support.h"
 #include "platform/lz.h"
 #include "recording_ui.h"
-#include "run/run_state.h"
 #include "scratch_folder.h"
 
 namespace qz::test {
@@ -121,11 +120,11 @@ Bytes Expand(const std::string& path) {
 }
 
 TEST(PackageTool, PayloadRecordsBecomeTheDescribedFiles) {
-  ResetRun();
   const tool::PackageFiles package = MakeSmallPackage();
   const std::map<std::string, Bytes> files = SourceFiles();
   ScratchFolder work;
-  ASSERT_EQ(SplitPayloadBytes(package.payload, work.path()), kSplitDone);
+  ProgressState progress;
+  ASSERT_TRUE(SplitPayloadBytes(package.payload, work.path(), progress, [](int) {}));
   EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), 5)));
 
   // Replacements expand to the new files.
@@ -141,7 +140,7 @@ TEST(PackageTool, PayloadRecordsBecomeTheDescribedFiles) {
   FillFileSlot(patch, work / "temp3.cab_", 0);
   FillFileSlot(old_file, work / "Lib.dll", 0);
   FillFileSlot(output, work / "Lib.dllTemp", 0);
-  EXPECT_EQ(ApplyDeltaPatch(patch, old_file, output), 0);
+  EXPECT_TRUE(ApplyDeltaPatch(patch, old_file, output));
   EXPECT_EQ(ReadBytes(work / "Lib.dllTemp"), files.at("new/Lib.dll"));
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }

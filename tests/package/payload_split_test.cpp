@@ -2,6 +2,8 @@
 // bytes, and a malformed payload stopped before anything past its end is read.
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <span>
 #include <string>
 #include <vector>
@@ -11,7 +13,6 @@
 #include "package_test_support.h"
 #include "platform/files.h"
 #include "recording_ui.h"
-#include "run/run_state.h"
 #include "scratch_folder.h"
 
 namespace qz::test {
@@ -31,7 +32,12 @@ Bytes Sized(std::size_t size, std::uint8_t seed) {
 
 class PayloadSplitTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRun(); }
+  bool Split(std::span<const std::uint8_t> payload, const std::string& folder) {
+    return SplitPayloadBytes(payload, folder, progress, move_bar);
+  }
+  bool SplitResource(pf::DataResource payload) {
+    return SplitPayload(payload, work.path(), progress, move_bar);
+  }
 
   // The chunk files temp2.cab, temp3.cab ... hold `chunks`, and there is no next one.
   void ExpectChunks(const std::vector<Bytes>& chunks) const {
@@ -42,18 +48,22 @@ class PayloadSplitTest : public ::testing::Test {
   }
 
   // The split leaves the current entry at 0 and the package's chunk total as the total.
-  static void ExpectProgressAtRest() {
-    EXPECT_EQ(TheRun().progress.current_entry.get(), 0);
-    EXPECT_EQ(TheRun().progress.total_entries.get(), kPackageChunkTotal);
+  void ExpectProgressAtRest() const {
+    EXPECT_EQ(progress.current_entry.get(), 0);
+    EXPECT_EQ(progress.total_entries.get(), kPackageChunkTotal);
   }
 
   ScratchFolder work;
+  ProgressState progress;
+  // Every position the split moved the bar to, in order.
+  std::vector<int> bar;
+  const MoveProgressBarTo move_bar = [this](int position) { bar.push_back(position); };
 };
 
 struct SplitCase {
   std::string name;
   Bytes payload;
-  int result;
+  bool split;
   std::vector<Bytes> chunks;  // the chunk files written, in order
   std::vector<ShownMessage> shown;
 };
@@ -64,16 +74,16 @@ std::vector<SplitCase> SplitCases() {
   const Bytes first = ToBytes("SZDD first record");
   const Bytes large = Sized(70000, 3);
   return {
-      {"RecordsOfEverySize", Concat({Record(first), Record({}), Record(large)}), kSplitDone,
+      {"RecordsOfEverySize", Concat({Record(first), Record({}), Record(large)}), true,
        {first, {}, large}, {}},
-      {"EmptyPayload", {}, kSplitDone, {}, {}},
+      {"EmptyPayload", {}, true, {}, {}},
       // Malformed payloads stop at the record that does not fit; earlier chunks stay.
-      {"LengthFieldCutShort", Concat({Record(first), Bytes{5, 0, 0}}), kSplitFailed, {first},
+      {"LengthFieldCutShort", Concat({Record(first), Bytes{5, 0, 0}}), false, {first},
        {kReadingError}},
       {"LengthRunsPastTheEnd", Concat({Record(first), LittleEndian32(10), ToBytes("12345")}),
-       kSplitFailed, {first}, {kReadingError}},
+       false, {first}, {kReadingError}},
       {"LengthThatWouldWrapAround", Concat({LittleEndian32(0xFFFFFFFF), ToBytes("x")}),
-       kSplitFailed, {}, {kReadingError}},
+       false, {}, {kReadingError}},
   };
 }
 
@@ -81,8 +91,12 @@ class SplitBytesTest : public PayloadSplitTest, public ::testing::WithParamInter
 
 TEST_P(SplitBytesTest, WritesEachRecordIntoItsChunk) {
   const SplitCase& c = GetParam();
-  EXPECT_EQ(SplitPayloadBytes(c.payload, work.path()), c.result);
+  EXPECT_EQ(Split(c.payload, work.path()), c.split);
   ExpectChunks(c.chunks);
+  // The bar moves one step per chunk written.
+  std::vector<int> steps(c.chunks.size());
+  std::iota(steps.begin(), steps.end(), 1);
+  EXPECT_EQ(bar, steps);
   EXPECT_EQ(RecordingUi::Shown(), c.shown);
   ExpectProgressAtRest();
 }
@@ -92,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Payloads, SplitBytesTest, ::testing::ValuesIn(SplitCase
 
 TEST_F(PayloadSplitTest, AnExistingChunkIsReplacedWhole) {
   WriteBytes(ChunkPath(work.path(), 0), Sized(5000, 1));
-  EXPECT_EQ(SplitPayloadBytes(Record(ToBytes("short")), work.path()), kSplitDone);
+  EXPECT_TRUE(Split(Record(ToBytes("short")), work.path()));
   ExpectChunks({ToBytes("short")});
 }
 
@@ -101,7 +115,7 @@ TEST_F(PayloadSplitTest, AChunkThatCannotBeCreatedStopsTheSplit) {
   // second and never reaches the third.
   ASSERT_EQ(pf::CreateFolder(work / "temp3.cab"), 0u);
   const Bytes payload = Concat({Record(ToBytes("one")), Record(ToBytes("two")), Record(ToBytes("three"))});
-  EXPECT_EQ(SplitPayloadBytes(payload, work.path()), kSplitFailed);
+  EXPECT_FALSE(Split(payload, work.path()));
   EXPECT_EQ(ReadText(ChunkPath(work.path(), 0)), "one");
   EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), 2)));
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kCreatingError});
@@ -109,13 +123,12 @@ TEST_F(PayloadSplitTest, AChunkThatCannotBeCreatedStopsTheSplit) {
 
   // A work folder that does not exist fails at the first chunk.
   RecordingUi::Reset();
-  EXPECT_EQ(SplitPayloadBytes(payload, work / "missing\\"), kSplitFailed);
+  EXPECT_FALSE(Split(payload, work / "missing\\"));
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kCreatingError});
 }
 
 TEST_F(PayloadSplitTest, SplitsTheEmbeddedPayload) {
-  TheRun().payload_resource = pf::FindDataResource(1002);
-  EXPECT_EQ(SplitPayload(work.path()), kSplitDone);
+  EXPECT_TRUE(SplitResource(pf::FindDataResource(1002)));
   EXPECT_TRUE(RecordingUi::Shown().empty());
   ExpectProgressAtRest();
 
@@ -134,7 +147,7 @@ TEST_F(PayloadSplitTest, SplitsTheEmbeddedPayload) {
 
 TEST_F(PayloadSplitTest, AMissingPayloadIsReported) {
   // Staging found no payload resource.
-  EXPECT_EQ(SplitPayload(work.path()), kSplitFailed);
+  EXPECT_FALSE(SplitResource(pf::DataResource()));
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kOpeningError});
   ExpectProgressAtRest();
   ExpectChunks({});

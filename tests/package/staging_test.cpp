@@ -12,7 +12,6 @@
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "recording_ui.h"
-#include "run/run_state.h"
 #include "scratch_folder.h"
 
 namespace qz::test {
@@ -24,10 +23,7 @@ const std::string kUntouched = "untouched";
 
 class StagingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetRun();
-    Clear();
-  }
+  void SetUp() override { Clear(); }
   void TearDown() override { Clear(); }
 
   static std::string WorkFolder() { return pf::TempFolder() + "QZUpdate\\"; }
@@ -41,19 +37,20 @@ class StagingTest : public ::testing::Test {
     if (pf::DeleteFile(as_file)) return;
     if (pf::PathExists(as_file)) RemoveTree(folder);
   }
-
-  std::string hand_over = kUntouched;
 };
+
+constexpr int kDefaultVariantNumber = 200;
 
 TEST_F(StagingTest, StagesTheParameterFileAndTheManifest) {
   // Twice: an existing work folder with the files of an earlier run is fine.
   for (int run = 0; run < 2; ++run) {
-    EXPECT_EQ(StagePackage(hand_over), kStaged);
-    EXPECT_EQ(hand_over, "temp1.cab [" + WorkFolder() + "]");
+    const std::optional<StagedPackage> staged = StagePackage(kDefaultVariantNumber);
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(staged->hand_over, "temp1.cab [" + WorkFolder() + "]");
     EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
     EXPECT_EQ(ReadBytes(Manifest()), EmbeddedResource(kResourceManifest));
-    EXPECT_EQ(TheRun().payload_resource.value(), pf::FindDataResource(kResourcePayload).value());
-    EXPECT_TRUE(TheRun().payload_resource.found());
+    EXPECT_EQ(staged->payload.value(), pf::FindDataResource(kResourcePayload).value());
+    EXPECT_TRUE(staged->payload.found());
   }
   EXPECT_TRUE(RecordingUi::Shown().empty());
   // Only the payload's chunks come later; nothing else is staged.
@@ -70,57 +67,53 @@ TEST_F(StagingTest, LongerFilesKeepTheirTail) {
   WriteBytes(ParameterFile(), Concat({Bytes(parameters.size(), 'x'), ToBytes(status)}));
   WriteBytes(Manifest(), Bytes(manifest.size() + 3, 'y'));
 
-  EXPECT_EQ(StagePackage(hand_over), kStaged);
+  EXPECT_TRUE(StagePackage(kDefaultVariantNumber).has_value());
   EXPECT_EQ(ReadBytes(ParameterFile()), Concat({parameters, ToBytes(status)}));
   EXPECT_EQ(ReadBytes(Manifest()), Concat({manifest, ToBytes("yyy")}));
   EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "", 255, ParameterFile()), "4");
 }
 
 TEST_F(StagingTest, AParameterFileThatCannotBeWrittenStopsStaging) {
-  // A file where the work folder should be: neither file can be written, the payload is
-  // not looked for, nothing is shown and the hand-over text stays as it was.
+  // A file where the work folder should be: neither file can be written, and nothing is
+  // shown.
   const std::string folder = WorkFolder();
   WriteText(folder.substr(0, folder.size() - 1), "in the way");
-  EXPECT_EQ(StagePackage(hand_over), kNotStaged);
-  EXPECT_EQ(hand_over, kUntouched);
-  EXPECT_FALSE(TheRun().payload_resource.found());
+  EXPECT_FALSE(StagePackage(kDefaultVariantNumber).has_value());
+  EXPECT_EQ(ReadText(folder.substr(0, folder.size() - 1)), "in the way");
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
 
-TEST_F(StagingTest, AManifestThatCannotBeWrittenStillLocatesThePayload) {
+TEST_F(StagingTest, AManifestThatCannotBeWrittenStopsStaging) {
   ASSERT_EQ(pf::CreateFolder(WorkFolder()), 0u);
   WriteText(Manifest(), "held");
   pf::FileHandle held = pf::OpenFile(Manifest(), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(held.valid());
-  EXPECT_EQ(StagePackage(hand_over), kNotStaged);
+  EXPECT_FALSE(StagePackage(kDefaultVariantNumber).has_value());
   pf::CloseFile(held);
 
-  EXPECT_EQ(hand_over, kUntouched);
   EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
   EXPECT_EQ(ReadText(Manifest()), "held");
-  EXPECT_TRUE(TheRun().payload_resource.found());
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
 
 TEST_F(StagingTest, AnotherVariantFindsNeitherManifestNorPayload) {
   // This package has no resources 1003 and 1004: the run ends before the split would
   // report the missing payload.
-  TheRun().variant_number = 201;
-  EXPECT_EQ(StagePackage(hand_over), kNotStaged);
-  EXPECT_EQ(hand_over, kUntouched);
+  EXPECT_FALSE(StagePackage(201).has_value());
   EXPECT_FALSE(pf::PathExists(Manifest()));
-  EXPECT_FALSE(TheRun().payload_resource.found());
-  EXPECT_EQ(SplitPayload(WorkFolder()), kSplitFailed);
+  EXPECT_FALSE(pf::FindDataResource(kResourceOtherPayload).found());
+  ProgressState progress;
+  EXPECT_FALSE(SplitPayload(pf::DataResource(), WorkFolder(), progress, [](int) {}));
   const ShownMessage opening_error{"Orvane Patch", "Error Opening main File", pf::MessageStyle::kOk};
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{opening_error});
 }
 
 TEST(WriteResourceToFile, ReportsWhatCouldNotBeWritten) {
   ScratchFolder folder;
-  EXPECT_EQ(WriteResourceToFile(kResourceOtherManifest, folder / "missing.ini"), kNotStaged);
+  EXPECT_FALSE(WriteResourceToFile(kResourceOtherManifest, folder / "missing.ini"));
   EXPECT_FALSE(pf::PathExists(folder / "missing.ini"));
-  EXPECT_EQ(WriteResourceToFile(kResourceParameterFile, folder / "no folder\\QZUpdate.ini"), kNotStaged);
-  EXPECT_EQ(WriteResourceToFile(kResourceParameterFile, folder / "QZUpdate.ini"), kStaged);
+  EXPECT_FALSE(WriteResourceToFile(kResourceParameterFile, folder / "no folder\\QZUpdate.ini"));
+  EXPECT_TRUE(WriteResourceToFile(kResourceParameterFile, folder / "QZUpdate.ini"));
   EXPECT_EQ(ReadBytes(folder / "QZUpdate.ini"), EmbeddedResource(kResourceParameterFile));
 }
 
@@ -128,7 +121,7 @@ TEST(WriteResourceToFile, ReportsWhatCouldNotBeWritten) {
 // the common test package's: they must reach the program from the package itself.
 TEST(PackageValues, ComeFromTheEmbeddedPackage) {
   ScratchFolder folder;
-  ASSERT_EQ(WriteResourceToFile(kResourceParameterFile, folder / "QZUpdate.ini"), kStaged);
+  ASSERT_TRUE(WriteResourceToFile(kResourceParameterFile, folder / "QZUpdate.ini"));
   EXPECT_EQ(pf::ReadProfileInt("Build", "version", -1, folder / "QZUpdate.ini"), kPackageBuild);
   EXPECT_EQ(kPackageBuild, 407);
   EXPECT_EQ(kPackageChunkTotal, 4);  // three records

@@ -2,9 +2,8 @@
 // the capped count.
 #include <gtest/gtest.h>
 
-#include "recording_dialog.h"
-#include "run/run_state.h"
 #include "progress/progress_dialog.h"
+#include "recording_dialog.h"
 
 namespace qz::test {
 namespace {
@@ -14,13 +13,13 @@ namespace pf = qz::platform;
 class ProgressDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRun();
-    TheRun().count_format = "File %d of %d";
-    TheRun().progress.total_entries.set(115);
-    TheRun().progress.status_text = "Expanding Files";
-    ShowProgressDialog();
+    progress.total_entries.set(115);
+    progress.status_text = "Expanding Files";
+    dialog = ShowProgressDialog(view);
   }
-  const pf::DialogHandle dialog{7};
+  ProgressState progress;
+  ProgressView view{progress, "File %d of %d"};
+  pf::DialogHandle dialog;
 };
 
 TEST_F(ProgressDialog, TakesItsRangeFromTheTotalOnceAndTicksEvery250Ms) {
@@ -31,15 +30,14 @@ TEST_F(ProgressDialog, TakesItsRangeFromTheTotalOnceAndTicksEvery250Ms) {
   EXPECT_EQ(RecordingDialog::TimerPeriod(), 250u);
 
   // The manifest's real total arrives later; the range stays.
-  TheRun().progress.total_entries.set(120);
-  TheRun().progress.last_refresh_tick = 0;
-  RefreshProgressDialog(dialog, 10000);
+  progress.total_entries.set(120);
+  progress.last_refresh_tick = 0;
+  RefreshProgressDialog(dialog, view, 10000);
   EXPECT_EQ(RecordingDialog::RangeMaximum(), 115);
   EXPECT_EQ(RecordingDialog::Text(kCountControl), "File 0 of 120");
 }
 
 TEST_F(ProgressDialog, RefreshesOnlyWhenMoreThan500MsHavePassed) {
-  ProgressState& progress = TheRun().progress;
   progress.current_entry.set(5);
   struct Case {
     std::uint32_t last;
@@ -56,27 +54,35 @@ TEST_F(ProgressDialog, RefreshesOnlyWhenMoreThan500MsHavePassed) {
   for (const Case& c : cases) {
     RecordingDialog::Reset();
     progress.last_refresh_tick = c.last;
-    RefreshProgressDialog(dialog, c.now);
+    RefreshProgressDialog(dialog, view, c.now);
     EXPECT_EQ(!RecordingDialog::Positions().empty(), c.refreshed) << c.last << " " << c.now;
     EXPECT_EQ(RecordingDialog::Text(kStatusControl), c.refreshed ? "Expanding Files" : "");
   }
 }
 
 TEST_F(ProgressDialog, CapsTheShownEntryAtTheTotalButNotTheBar) {
-  ProgressState& progress = TheRun().progress;
   progress.total_entries.set(120);
   progress.current_entry.set(121);  // after the walk: one more than the last entry
   progress.status_text = "Updating Orvane...";
   progress.last_refresh_tick = 0;
-  RefreshProgressDialog(dialog, 5000);
+  RefreshProgressDialog(dialog, view, 5000);
   EXPECT_EQ(RecordingDialog::Text(kStatusControl), "Updating Orvane...");
   EXPECT_EQ(RecordingDialog::Text(kCountControl), "File 120 of 120");
   EXPECT_EQ(RecordingDialog::Positions(), std::vector<int>{121});
 }
 
+TEST_F(ProgressDialog, ItsTimerRefreshesFromTheViewItWasShownWith) {
+  progress.current_entry.set(9);
+  progress.last_refresh_tick = 0;
+  RecordingDialog::Tick();
+  EXPECT_EQ(RecordingDialog::Text(kCountControl), "File 9 of 115");
+  EXPECT_EQ(RecordingDialog::Positions(), std::vector<int>{9});
+}
+
 TEST_F(ProgressDialog, MovesTheBarStraightForTheSplit) {
-  MoveProgressBar(3);
-  MoveProgressBar(4);
+  MoveProgressBar(dialog, 3);
+  MoveProgressBar(dialog, 4);
+  MoveProgressBar(pf::DialogHandle(), 5);  // no dialog: nothing to move
   EXPECT_EQ(RecordingDialog::Positions(), (std::vector<int>{3, 4}));
 }
 

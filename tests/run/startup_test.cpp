@@ -37,22 +37,34 @@ TEST(HandOver, SplitsAtTheFirstBlankAndBracket) {
   }
 }
 
+TEST(InitialiseRun, SetsTheRunsStartingValues) {
+  RunState run;
+  run.flags.finish_state.set(kFinishStateDone);
+  run.progress.current_entry.set(7);
+  run.progress.total_entries.set(115);
+  InitialiseRun(run);
+  EXPECT_EQ(run.flags.finish_state.get(), kFinishStateRunning);
+  EXPECT_EQ(run.progress.current_entry.get(), 0);
+  EXPECT_EQ(run.progress.total_entries.get(), 0);
+  EXPECT_EQ(run.progress_view.count_format, "File %d of %d");
+}
+
 class BackupFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRun();
-    TheRun().folders.application = root / "Orvane 7";
-    pf::CreateFolder(TheRun().folders.application);
+    run.folders.application = root / "Orvane 7";
+    pf::CreateFolder(run.folders.application);
   }
   std::string Backup(std::string_view name) { return root / "Orvane 7\\Backup\\" + std::string(name); }
   ScratchFolder root;
+  RunState run;
 };
 
 TEST_F(BackupFolder, IsCreatedAndEnablesBackups) {
-  PrepareBackupFolder();
-  EXPECT_EQ(TheRun().folders.backup, root / "Orvane 7\\Backup\\");
+  PrepareBackupFolder(run);
+  EXPECT_EQ(run.folders.backup, root / "Orvane 7\\Backup\\");
   EXPECT_TRUE(pf::PathExists(Backup("")));
-  EXPECT_TRUE(TheRun().flags.backup_enabled);
+  EXPECT_TRUE(run.flags.backup_enabled);
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
 
@@ -62,27 +74,27 @@ TEST_F(BackupFolder, AnExistingOneKeepsOnlyItsLogAndSubfolders) {
   WriteText(Backup("LOG.TXT"), "Build:390\r\n");
   WriteText(Backup("Readme.txt"), "old copy");
   WriteText(Backup("Sub\\kept.txt"), "kept");
-  PrepareBackupFolder();
-  EXPECT_TRUE(TheRun().flags.backup_enabled);
+  PrepareBackupFolder(run);
+  EXPECT_TRUE(run.flags.backup_enabled);
   EXPECT_EQ(ReadText(Backup("LOG.TXT")), "Build:390\r\n");
   EXPECT_FALSE(pf::PathExists(Backup("Readme.txt")));
   EXPECT_EQ(ReadText(Backup("Sub\\kept.txt")), "kept");
 }
 
 TEST_F(BackupFolder, ThatCannotBeMadeAsksWhetherToGoOn) {
-  TheRun().folders.application = root / "Missing\\Orvane 7";
+  run.folders.application = root / "Missing\\Orvane 7";
   const ShownMessage question{"Orvane Updater",
                               "The backup folder could not be created. Do you want to continue "
                               "without backup?",
                               pf::MessageStyle::kYesNo};
 
   RecordingUi::QueueAnswer(pf::MessageAnswer::kYes);
-  PrepareBackupFolder();
-  EXPECT_FALSE(TheRun().flags.backup_enabled);
-  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateRunning);
+  PrepareBackupFolder(run);
+  EXPECT_FALSE(run.flags.backup_enabled);
+  EXPECT_EQ(run.flags.finish_state.get(), kFinishStateRunning);
 
-  PrepareBackupFolder();  // answered No
-  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+  PrepareBackupFolder(run);  // answered No
+  EXPECT_EQ(run.flags.finish_state.get(), kFinishStateDone);
   EXPECT_EQ(RecordingUi::Shown(), (std::vector<ShownMessage>{question, question}));
 }
 

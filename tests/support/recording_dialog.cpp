@@ -48,12 +48,14 @@ std::vector<int> RecordingDialog::Positions() { std::lock_guard lock(Record().mu
 unsigned RecordingDialog::TimerPeriod() { std::lock_guard lock(Record().mutex); return Record().timer_period; }
 
 void RecordingDialog::Tick() {
-  void (*on_timer)(platform::DialogHandle) = nullptr;
+  void (*on_timer)(platform::DialogHandle, void*) = nullptr;
+  void* context = nullptr;
   {
     std::lock_guard lock(Record().mutex);
     on_timer = Record().handlers.on_timer;
+    context = Record().handlers.context;
   }
-  if (on_timer) on_timer(platform::DialogHandle(kHandle));
+  if (on_timer) on_timer(platform::DialogHandle(kHandle), context);
 }
 
 }  // namespace qz::test
@@ -70,7 +72,7 @@ DialogHandle CreateProgressDialog(const DialogHandlers& handlers) {
     Record().created = true;
     Record().handlers = handlers;
   }
-  if (handlers.on_init) handlers.on_init(DialogHandle(test::kHandle));
+  if (handlers.on_init) handlers.on_init(DialogHandle(test::kHandle), handlers.context);
   return DialogHandle(test::kHandle);
 }
 

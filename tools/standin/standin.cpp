@@ -6,12 +6,11 @@
 #include <iterator>
 
 #include "build_record.h"
-#include "discovery/application_guard.h"
+#include "common/product.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/named_mutex.h"
 #include "platform/window_list.h"
-#include "run/application_mutex.h"
 
 namespace qz::standin {
 

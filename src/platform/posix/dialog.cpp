@@ -91,7 +91,7 @@ DialogHandle CreateProgressDialog(const DialogHandlers& handlers) {
     Draw(d);
   }
   const DialogHandle dialog(1);
-  if (handlers.on_init) handlers.on_init(dialog);
+  if (handlers.on_init) handlers.on_init(dialog, handlers.context);
   return dialog;
 }
 
@@ -160,12 +160,14 @@ FetchResult FetchMessage(Message& message) {
 
 void DispatchMessage(const Message& message) {
   if (message.data[0] != 1) return;
-  void (*on_timer)(DialogHandle) = nullptr;
+  void (*on_timer)(DialogHandle, void*) = nullptr;
+  void* context = nullptr;
   {
     std::lock_guard lock(posix::TerminalMutex());
     on_timer = the_dialog.handlers.on_timer;
+    context = the_dialog.handlers.context;
   }
-  if (on_timer) on_timer(DialogHandle(1));
+  if (on_timer) on_timer(DialogHandle(1), context);
 }
 
 }  // namespace qz::platform

@@ -22,10 +22,10 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM, LPARAM) {
   const DialogHandle dialog(reinterpret_cast<std::intptr_t>(window));
   switch (message) {
     case WM_INITDIALOG:
-      if (handlers.on_init) handlers.on_init(dialog);
+      if (handlers.on_init) handlers.on_init(dialog, handlers.context);
       return TRUE;
     case WM_TIMER:
-      if (handlers.on_timer) handlers.on_timer(dialog);
+      if (handlers.on_timer) handlers.on_timer(dialog, handlers.context);
       return FALSE;
     default:
       return FALSE;

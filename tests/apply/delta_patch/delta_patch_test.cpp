@@ -26,7 +26,7 @@ TEST_F(DeltaPatchTest, WorkedExampleMakesItsOutput) {
   WriteOld(ToBytes("ABCDEF"));
   WritePatch(kWorkedExamplePatch);
 
-  EXPECT_EQ(Apply(), 0);
+  EXPECT_TRUE(Apply());
   EXPECT_EQ(ReadText(output_path()), "ABXDEF!");
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
@@ -94,7 +94,7 @@ TEST_P(CommandTest, WritesTheExpectedOutput) {
   WriteOld(c.old_image);
   WritePatch(PatchWriter().Raw(c.stream).FinishFor(c.expected));
 
-  EXPECT_EQ(Apply(), 0);
+  EXPECT_TRUE(Apply());
   EXPECT_EQ(ReadBytes(output_path()), c.expected);
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
@@ -120,7 +120,7 @@ TEST_P(ChecksumTest, BytesCountAsSigned) {
   WriteOld({});
   WritePatch(PatchWriter().Block(0, 0, GetParam().output, 0).Finish(GetParam().trailer));
 
-  EXPECT_EQ(Apply(), 0);
+  EXPECT_TRUE(Apply());
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(DeltaPatchTest, TrailerAlonePatchesToAnEmptyFile) {
   WriteOld(ToBytes("ABC"));
   WritePatch({0, 0, 0, 0});
 
-  EXPECT_EQ(Apply(), 0);
+  EXPECT_TRUE(Apply());
   EXPECT_TRUE(ReadBytes(output_path()).empty());
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
@@ -152,7 +152,7 @@ TEST_F(DeltaPatchTest, ChecksumMismatchShows114AndLogsOneLine) {
   WriteOld(ToBytes("ABCDEF"));
   WritePatch(PatchWriter().ShortCopy(2, 'X').Block(3, 3, ToBytes("!"), 6).Finish(460));
 
-  EXPECT_EQ(Apply(), -1);
+  EXPECT_FALSE(Apply());
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kChecksumErrorBox});
   const Bytes log_after = ReadBytesIfPresent(log_path);
   ASSERT_GE(log_after.size(), log_before.size());
@@ -203,7 +203,7 @@ TEST_P(MalformedTest, FailsWith115AndClosesTheOutput) {
   WriteOld(ToBytes("ABCDEF"));
   WritePatch(PatchWriter().Raw(GetParam().stream).Finish(0));
 
-  EXPECT_EQ(Apply(), -1);
+  EXPECT_FALSE(Apply());
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kUnknownErrorBox});
   EXPECT_TRUE(pf::DeleteFile(output_path())) << "the output is missing or still open";
 }
@@ -250,7 +250,7 @@ class LoadFailureTest : public ::testing::TestWithParam<LoadFailureCase>, public
 TEST_P(LoadFailureTest, FailsWith115AndCreatesNothing) {
   GetParam().arrange(*this);
 
-  EXPECT_EQ(Apply(), -1);
+  EXPECT_FALSE(Apply());
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kUnknownErrorBox});
   EXPECT_FALSE(pf::PathExists(output_path()));
 }
@@ -262,7 +262,7 @@ TEST_F(DeltaPatchTest, OutputThatCannotBeCreatedFailsWith115) {
   WriteGoodFiles(*this);
   const std::string output = scratch() / "missing\\Target.dllTemp";
 
-  EXPECT_EQ(Apply(output), -1);
+  EXPECT_FALSE(Apply(output));
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kUnknownErrorBox});
   EXPECT_FALSE(pf::PathExists(output));
 }
@@ -273,11 +273,11 @@ TEST_F(DeltaPatchTest, OldFileHeldOpenFailsWith115) {
   pf::FileHandle holder = pf::OpenFile(old_path(), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(holder.valid());
 
-  const int result = ApplyOnly();
+  const bool applied = ApplyOnly();
   pf::CloseFile(holder);
   ExpectInputsUnchanged();
 
-  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(applied);
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kUnknownErrorBox});
   EXPECT_FALSE(pf::PathExists(output_path()));
 }
@@ -288,7 +288,7 @@ TEST_F(DeltaPatchTest, LeftoverOutputIsNotAcceptedWhenTheOldFileIsMissing) {
   WritePatch(kWorkedExamplePatch);
   WriteText(output_path(), "ABXDEF!");
 
-  EXPECT_EQ(Apply(), -1);
+  EXPECT_FALSE(Apply());
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{kUnknownErrorBox});
   EXPECT_EQ(ReadText(output_path()), "ABXDEF!");
 }

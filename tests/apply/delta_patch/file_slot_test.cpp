@@ -17,7 +17,7 @@ TEST(FileSlotTest, FillCutsThePathAndLeavesTheHandle) {
   WriteText(scratch / "a.txt", "abc");
   FileSlot slot;
   FillFileSlot(slot, scratch / "a.txt", 0);
-  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  ASSERT_TRUE(slot.Open(SlotMode::kRead));
   const std::intptr_t open_handle = slot.handle.value();
 
   FillFileSlot(slot, std::string(2500, 'p'), 7);
@@ -33,21 +33,21 @@ TEST(FileSlotTest, ModesOpenExistingForReadingAndCreateAnewForWriting) {
   FileSlot slot;
   FillFileSlot(slot, scratch / "f.bin", 0);
 
-  EXPECT_EQ(slot.Open(SlotMode::kRead), -1) << "reading needs an existing file";
+  EXPECT_FALSE(slot.Open(SlotMode::kRead)) << "reading needs an existing file";
   EXPECT_FALSE(slot.handle.valid());
 
   WriteText(slot.path, "old content");
-  ASSERT_EQ(slot.Open(SlotMode::kWrite), 0);
-  EXPECT_EQ(slot.WriteAll("new", 3), 0);
+  ASSERT_TRUE(slot.Open(SlotMode::kWrite));
+  EXPECT_TRUE(slot.WriteAll("new", 3));
   slot.Close();
   EXPECT_EQ(ReadText(slot.path), "new") << "writing truncates an existing file";
 
   // No sharing: a second open of the same file fails while the first is held.
-  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  ASSERT_TRUE(slot.Open(SlotMode::kRead));
   FileSlot second;
   FillFileSlot(second, slot.path, 0);
-  EXPECT_EQ(second.Open(SlotMode::kRead), -1);
-  EXPECT_EQ(slot.WriteAll("x", 1), -1) << "a slot opened for reading cannot write";
+  EXPECT_FALSE(second.Open(SlotMode::kRead));
+  EXPECT_FALSE(slot.WriteAll("x", 1)) << "a slot opened for reading cannot write";
   slot.Close();
 }
 
@@ -56,11 +56,11 @@ TEST(FileSlotTest, AnyOtherModeOpensNothingAndForgetsTheHandle) {
   WriteText(scratch / "f.bin", "abc");
   FileSlot slot;
   FillFileSlot(slot, scratch / "f.bin", 0);
-  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  ASSERT_TRUE(slot.Open(SlotMode::kRead));
   const pf::FileHandle held = slot.handle;
 
   for (int mode : {0, 3, -1}) {
-    EXPECT_EQ(slot.Open(static_cast<SlotMode>(mode)), -1) << "mode " << mode;
+    EXPECT_FALSE(slot.Open(static_cast<SlotMode>(mode))) << "mode " << mode;
     EXPECT_FALSE(slot.handle.valid());
   }
   pf::CloseFile(held);
@@ -71,14 +71,14 @@ TEST(FileSlotTest, ReadExactJudgesTheCount) {
   WriteText(scratch / "f.bin", "12345");
   FileSlot slot;
   FillFileSlot(slot, scratch / "f.bin", 0);
-  ASSERT_EQ(slot.Open(SlotMode::kRead), 0);
+  ASSERT_TRUE(slot.Open(SlotMode::kRead));
   EXPECT_EQ(slot.Size(), 5u);
 
   std::string buffer(8, '\0');
-  EXPECT_EQ(slot.ReadExact(buffer.data(), 3), 0);
+  EXPECT_TRUE(slot.ReadExact(buffer.data(), 3));
   EXPECT_EQ(buffer.substr(0, 3), "123");
-  EXPECT_EQ(slot.ReadExact(buffer.data(), 3), -1) << "only 2 bytes were left";
-  EXPECT_EQ(slot.ReadExact(buffer.data(), 0), 0);
+  EXPECT_FALSE(slot.ReadExact(buffer.data(), 3)) << "only 2 bytes were left";
+  EXPECT_TRUE(slot.ReadExact(buffer.data(), 0));
   slot.Close();
 }
 

@@ -53,13 +53,13 @@ class PatchFixture {
 
   // Runs the patcher on slots filled as the manifest walk fills them, and checks that the
   // old file and the patch file are as they were written.
-  int Apply(const std::string& output = {}) {
-    const int result = ApplyOnly(output);
+  bool Apply(const std::string& output = {}) {
+    const bool applied = ApplyOnly(output);
     ExpectInputsUnchanged();
-    return result;
+    return applied;
   }
 
-  int ApplyOnly(const std::string& output = {}) {
+  bool ApplyOnly(const std::string& output = {}) {
     FileSlot patch_slot, old_slot, output_slot;
     FillFileSlot(patch_slot, patch_path(), 0);
     FillFileSlot(old_slot, old_path(), 0);

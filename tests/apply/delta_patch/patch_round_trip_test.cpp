@@ -69,7 +69,7 @@ TEST_P(RoundTripTest, PatchTurnsOldIntoNew) {
   WriteOld(c.old_image);
   WritePatch(MakeDeltaPatch(c.old_image, c.new_image));
 
-  EXPECT_EQ(Apply(), 0);
+  EXPECT_TRUE(Apply());
   EXPECT_EQ(ReadBytes(output_path()), c.new_image);
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }

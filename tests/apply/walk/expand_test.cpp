@@ -21,13 +21,13 @@ Bytes Sample() {
 TEST(ExpandFile, ExpandsAndConsumesACompleteChunk) {
   ScratchFolder folder;
   WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
-  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), kExpandDone);
+  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), ExpandResult::kDone);
   EXPECT_EQ(ReadBytes(folder / "out.bin"), Sample());
   EXPECT_FALSE(pf::PathExists(folder / "temp2.cab"));
 
   // A file that is not compressed is copied as it stands.
   WriteText(folder / "plain.cab", "not compressed");
-  EXPECT_EQ(ExpandFile(folder / "plain.cab", folder / "plain.out"), kExpandDone);
+  EXPECT_EQ(ExpandFile(folder / "plain.cab", folder / "plain.out"), ExpandResult::kDone);
   EXPECT_EQ(ReadText(folder / "plain.out"), "not compressed");
 }
 
@@ -39,7 +39,7 @@ TEST(ExpandFile, AnIncompleteExpansionKeepsTheChunk) {
   for (const Bytes& chunk : {truncated, overstated}) {
     ScratchFolder folder;
     WriteBytes(folder / "temp2.cab", chunk);
-    EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), kExpandIncomplete);
+    EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), ExpandResult::kIncomplete);
     EXPECT_EQ(ReadBytes(folder / "temp2.cab"), chunk);
   }
 }
@@ -47,11 +47,11 @@ TEST(ExpandFile, AnIncompleteExpansionKeepsTheChunk) {
 TEST(ExpandFile, ReportsWhatCouldNotBeOpened) {
   ScratchFolder folder;
   // A missing chunk leaves the destination behind, created and empty.
-  EXPECT_EQ(ExpandFile(folder / "temp9.cab", folder / "out.bin"), kExpandSourceUnreadable);
+  EXPECT_EQ(ExpandFile(folder / "temp9.cab", folder / "out.bin"), ExpandResult::kSourceUnreadable);
   EXPECT_EQ(ReadBytes(folder / "out.bin"), Bytes{});
 
   WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
-  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "no such folder\\out.bin"), kExpandCannotCreate);
+  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "no such folder\\out.bin"), ExpandResult::kCannotCreate);
   EXPECT_TRUE(pf::PathExists(folder / "temp2.cab"));
 }
 

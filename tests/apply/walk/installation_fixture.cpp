@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "apply/build_stamp.h"
-#include "discovery/installation_data.h"
+#include "common/installation_data_block.h"
+#include "common/product.h"
+#include "package/package_constants.h"
 #include "platform/files.h"
 #include "szdd_encoder.h"
 
@@ -17,12 +19,11 @@ void MakeFolder(const std::string& path) {
   ASSERT_TRUE(error == 0 || error == pf::kErrorAlreadyExists) << path << ": " << error;
 }
 
-std::string RegLogPath() { return pf::TempFolder() + "RegLog.txt"; }
+std::string RegLogPath() { return pf::TempFolder() + std::string(kErrorLogName); }
 }  // namespace
 
 Installation::Installation() {
-  ResetRun();
-  UpdateFolders& f = TheRun().folders;
+  UpdateFolders& f = run.folders;
   f.application = root / "Orvane 7";
   f.tools = f.application + "\\Tools";
   f.user = root / "User";
@@ -31,7 +32,7 @@ Installation::Installation() {
   f.tutorial = f.application + "\\Tutorial";
   f.work = root / "QZUpdate\\";
   f.backup = f.application + "\\Backup\\";
-  TheRun().manifest_path = f.work + "temp1.cab";
+  run.manifest_path = f.work + "temp1.cab";
   for (const std::string* folder : {&f.application, &f.tools, &f.user, &f.help, &f.filters, &f.tutorial}) {
     MakeFolder(*folder);
   }
@@ -49,7 +50,16 @@ std::string WithCrLf(std::string_view text) {
 }
 
 void Installation::WriteManifest(std::string_view text) const {
-  WriteText(TheRun().manifest_path, WithCrLf(text));
+  WriteText(run.manifest_path, WithCrLf(text));
+}
+
+UpdateResult Installation::Walk() {
+  const StagedManifest manifest{run.manifest_path, run.folders.work};
+  return ApplyManifest({.folders = run.folders,
+                        .manifest = manifest,
+                        .backup_enabled = run.flags.backup_enabled,
+                        .current_entry = run.progress.current_entry,
+                        .build = kPackageBuild});
 }
 
 void Installation::WriteParameterFile(std::string_view text) const {

@@ -1,4 +1,4 @@
-// A scratch installation wired into the run's state: the application folder and the
+// A scratch installation and a run of its own over it: the application folder and the
 // other target folders, a work folder holding the staged package, and the backup folder.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "apply/manifest_walk.h"
 #include "run/run_state.h"
 #include "scratch_folder.h"
 
@@ -13,15 +14,19 @@ namespace qz::test {
 
 class Installation {
  public:
-  // Resets the run and points every folder of it into a new scratch folder. The
-  // application folder, the work folder and the backup folder exist; so do the
-  // folders of the sections "Tools", "User", "Help", "Filters" and "Tutorial".
+  // Points every folder of the run into a new scratch folder. The application folder,
+  // the work folder and the backup folder exist; so do the folders of the sections
+  // "Tools", "User", "Help", "Filters" and "Tutorial".
   Installation();
 
-  const UpdateFolders& folders() const { return TheRun().folders; }
-  std::string App(std::string_view name) const { return TheRun().folders.application + "\\" + std::string(name); }
-  std::string Work(std::string_view name) const { return TheRun().folders.work + std::string(name); }
-  std::string Backup(std::string_view name) const { return TheRun().folders.backup + std::string(name); }
+  const UpdateFolders& folders() const { return run.folders; }
+  std::string App(std::string_view name) const { return run.folders.application + "\\" + std::string(name); }
+  std::string Work(std::string_view name) const { return run.folders.work + std::string(name); }
+  std::string Backup(std::string_view name) const { return run.folders.backup + std::string(name); }
+
+  // Walks the manifest as the worker does, with the run's folders, manifest path, backup
+  // choice and current entry, stamping the package's build.
+  UpdateResult Walk();
 
   // Writes the manifest "temp1.cab"; every "\n" of the text becomes CR LF.
   void WriteManifest(std::string_view text) const;
@@ -31,6 +36,7 @@ class Installation {
   void WriteChunk(std::string_view name, const Bytes& content) const;
 
   ScratchFolder root;
+  RunState run;
 };
 
 // CR LF line ends for a text written with "\n".

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "apply/build_stamp.h"
+#include "apply/installation_data_blanking.h"
 #include "common/marker_search.h"
-#include "discovery/installation_data.h"
+#include "common/installation_data_block.h"
 #include "installation_fixture.h"
 #include "platform/files.h"
 #include "recording_ui.h"
@@ -64,10 +65,10 @@ TEST(StampBuildNumber, FindsTheFirstMarkerAlsoAcrossAChunkBoundary) {
     exe = WithBuild(exe, 180000, "00123");  // a second marker stays as it is
     WriteBytes(inst.App("Orvane7.exe"), exe);
 
-    EXPECT_EQ(StampBuildNumber(391), 0) << at;
+    EXPECT_EQ(StampBuildNumber(inst.App("Orvane7.exe"), 391), UpdateResult::kComplete) << at;
     EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), WithBuild(exe, at, "00391")) << at;
     // Stamping again rewrites the same bytes.
-    EXPECT_EQ(StampBuildNumber(391), 0);
+    EXPECT_EQ(StampBuildNumber(inst.App("Orvane7.exe"), 391), UpdateResult::kComplete);
     EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), WithBuild(exe, at, "00391")) << at;
   }
   EXPECT_TRUE(RecordingUi::Shown().empty());
@@ -77,7 +78,7 @@ TEST(StampBuildNumber, LeavesAnExecutableWithoutMarkerAlone) {
   Installation inst;
   const Bytes exe = MainExecutable(100000, 5000, std::string::npos);
   WriteBytes(inst.App("Orvane7.exe"), exe);
-  EXPECT_EQ(StampBuildNumber(391), 0);
+  EXPECT_EQ(StampBuildNumber(inst.App("Orvane7.exe"), 391), UpdateResult::kComplete);
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe);
 }
 
@@ -87,10 +88,10 @@ TEST(StampBuildNumber, ALockedExecutableBeepsWarnsAndStillCountsAsDone) {
   WriteBytes(inst.App("Orvane7.exe"), exe);
   pf::FileHandle lock = pf::OpenFile(inst.App("Orvane7.exe"), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(lock.valid());
-  const int result = StampBuildNumber(391);
+  const UpdateResult result = StampBuildNumber(inst.App("Orvane7.exe"), 391);
   pf::CloseFile(lock);
 
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(result, UpdateResult::kComplete);
   EXPECT_EQ(RecordingUi::Beeps(), 1);
   const std::vector<ShownMessage> expected = {
       {"Orvane Registration Error", "Installation Error BUILDNUMBER 116:5",
@@ -128,10 +129,10 @@ TEST(InstallationDataBlock, BlankingWritesTheTemplateOverTheFirstBlockAndCanBeUn
     WriteBytes(inst.App("Orvane7.exe"), exe);
 
     SavedInstallationData saved;
-    EXPECT_EQ(BlankInstallationDataBlock(saved), 0) << at;
+    EXPECT_EQ(BlankInstallationDataBlock(inst.App("Orvane7.exe"), saved), BlankingResult::kDone) << at;
     EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), WithBlank(exe, at)) << at;
 
-    EXPECT_TRUE(RestoreInstallationDataBlock(saved));
+    EXPECT_TRUE(RestoreInstallationDataBlock(inst.App("Orvane7.exe"), saved));
     EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe) << at;
   }
 }
@@ -143,14 +144,14 @@ TEST(InstallationDataBlock, BlankingLeavesFilesWithoutAWholeBlockAlone) {
   exe[0] = 'X';
   WriteBytes(inst.App("Orvane7.exe"), exe);
   SavedInstallationData saved;
-  EXPECT_EQ(BlankInstallationDataBlock(saved), 0);
+  EXPECT_EQ(BlankInstallationDataBlock(inst.App("Orvane7.exe"), saved), BlankingResult::kDone);
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe);
 
   const Bytes short_block = MainExecutable(10000, 10000 - 200, 5000);
   WriteBytes(inst.App("Orvane7.exe"), short_block);
-  EXPECT_EQ(BlankInstallationDataBlock(saved), 0);
+  EXPECT_EQ(BlankInstallationDataBlock(inst.App("Orvane7.exe"), saved), BlankingResult::kDone);
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), short_block);
-  EXPECT_TRUE(RestoreInstallationDataBlock(saved));  // nothing to put back
+  EXPECT_TRUE(RestoreInstallationDataBlock(inst.App("Orvane7.exe"), saved));  // nothing to put back
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), short_block);
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
@@ -160,7 +161,7 @@ TEST(InstallationDataBlock, BlankingALockedExecutableWarns) {
   WriteBytes(inst.App("Orvane7.exe"), MainExecutable(1000, 10, 500));
   pf::FileHandle lock = pf::OpenFile(inst.App("Orvane7.exe"), pf::OpenMode::kReadExclusiveExisting);
   SavedInstallationData saved;
-  EXPECT_EQ(BlankInstallationDataBlock(saved), kBlankOpenFailed);
+  EXPECT_EQ(BlankInstallationDataBlock(inst.App("Orvane7.exe"), saved), BlankingResult::kOpenFailed);
   pf::CloseFile(lock);
   ASSERT_EQ(RecordingUi::Shown().size(), 1u);
   EXPECT_EQ(RecordingUi::Shown()[0].caption, "Orvane Registration Error");

@@ -54,9 +54,9 @@ TEST(StampBuildNumber, AFailedWriteWarnsAndFailsTheRun) {
   WriteBytes(inst.App("Orvane7.exe"), exe);
   {
     FileSizeLimit limit(exe.size());
-    EXPECT_EQ(StampBuildNumber(391), kStampWriteFailed);
+    EXPECT_EQ(StampBuildNumber(inst.App("Orvane7.exe"), 391), UpdateResult::kStampWriteFailed);
     // The worker records the stamping's failure as the run's.
-    UpdateWorker(nullptr);
+    UpdateWorker(&inst.run);
   }
   const ShownMessage warning{"Orvane Registration Error", "Installation Error BUILDNUMBER 198:5",
                              pf::MessageStyle::kOkWarning};
@@ -65,7 +65,7 @@ TEST(StampBuildNumber, AFailedWriteWarnsAndFailsTheRun) {
   EXPECT_EQ(RecordingUi::Shown()[1], warning);
   EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "", 255, inst.Work("QZUpdate.ini")), "4");
   EXPECT_EQ(pf::ReadProfileString("Status", "ErrorCode", "", 255, inst.Work("QZUpdate.ini")), "-198");
-  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+  EXPECT_EQ(inst.run.flags.finish_state.get(), kFinishStateDone);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "apply/manifest_walk.h"
-#include "discovery/installation_data.h"
+#include "common/installation_data_block.h"
 #include "installation_fixture.h"
 #include "patch_writer.h"
 #include "platform/files.h"
@@ -63,7 +63,7 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
       "[Tutorial]\nFile6CAB=temp6.cab\nFile6Dest=Lesson.txt\nFile6Flag=4\nNumFiles=1\n"
       "[General]\nTotalFiles=6\n");
 
-  EXPECT_EQ(ApplyManifest(), 0);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
 
   EXPECT_EQ(ReadBytes(inst.App("Lib.dll")), new_lib);
   EXPECT_FALSE(pf::PathExists(inst.App("Old.dll")));
@@ -78,7 +78,7 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
   }
   EXPECT_TRUE(pf::PathExists(inst.Work("temp7.cab")));
   EXPECT_FALSE(pf::PathExists(inst.App("Lib.dllTemp")));
-  EXPECT_EQ(TheRun().progress.current_entry.get(), 7);
+  EXPECT_EQ(inst.run.progress.current_entry.get(), 7);
   EXPECT_TRUE(RecordingUi::Shown().empty());
   // Backups were off: the backup folder stays empty.
   EXPECT_FALSE(pf::PathExists(inst.Backup("Log.txt")));
@@ -86,7 +86,7 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
 
 TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
   Installation inst;
-  TheRun().flags.backup_enabled = true;
+  inst.run.flags.backup_enabled = true;
   pf::CreateFolder(inst.folders().filters + "\\Sub");
   pf::CreateFolder(inst.App("ZadIri"));
   WriteText(inst.App("Readme.txt"), "old readme");
@@ -105,7 +105,7 @@ TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
       "File4CAB=temp4.cab\nFile4Dest=ZadIri\\ALIAS.TXT\nFile4Flag=4\nNumFiles=4\n"
       "[Filters]\nFile5CAB=temp5.cab\nFile5Dest=\\Sub\\F.flt\nFile5Flag=4\nNumFiles=1\n");
 
-  EXPECT_EQ(ApplyManifest(), 0);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
 
   const std::string log = ReadText(inst.Backup("Log.txt"));
   const std::string stamp = R"( on \d\d/\d\d/\d\d \d\d:\d\d:\d\d\r\n)";
@@ -127,8 +127,8 @@ TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
 
 TEST(ManifestWalk, SkippedSectionsKeepTheirEntryNumbers) {
   Installation inst;
-  TheRun().folders.tools.clear();  // no Tools folder: its entries must not land at the root
-  TheRun().folders.user.clear();
+  inst.run.folders.tools.clear();  // no Tools folder: its entries must not land at the root
+  inst.run.folders.user.clear();
   inst.WriteChunk("temp2.cab", ToBytes("core"));
   inst.WriteChunk("temp3.cab", ToBytes("tools"));
   inst.WriteChunk("temp4.cab", ToBytes("user a"));
@@ -142,11 +142,11 @@ TEST(ManifestWalk, SkippedSectionsKeepTheirEntryNumbers) {
       "[Template]\nNumFiles=-5\n"
       "[Help]\nFile5CAB=temp6.cab\nFile5Dest=Help.txt\nFile5Flag=4\nNumFiles=1\n");
 
-  EXPECT_EQ(ApplyManifest(), 0);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
 
   EXPECT_EQ(ReadText(inst.App("Core.txt")), "core");
   EXPECT_EQ(ReadText(inst.folders().help + "\\Help.txt"), "help");
-  EXPECT_EQ(TheRun().progress.current_entry.get(), 6);
+  EXPECT_EQ(inst.run.progress.current_entry.get(), 6);
   for (const char* chunk : {"temp3.cab", "temp4.cab", "temp5.cab"}) {
     EXPECT_TRUE(pf::PathExists(inst.Work(chunk))) << chunk << " was used";
   }
@@ -164,11 +164,11 @@ TEST(ManifestWalk, EntriesWithoutAnActionOnlyUseUpTheirNumber) {
       "File5CAB=temp2.cab\nFile5Dest=Keep.txt\nFile5Flag=77\nNumFiles=5\n");
   const std::uint64_t reglog = RegLogSize();
 
-  EXPECT_EQ(ApplyManifest(), 0);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
 
   EXPECT_EQ(ReadText(inst.App("Keep.txt")), "kept");
   EXPECT_TRUE(pf::PathExists(inst.Work("temp2.cab")));
-  EXPECT_EQ(TheRun().progress.current_entry.get(), 6);
+  EXPECT_EQ(inst.run.progress.current_entry.get(), 6);
   EXPECT_EQ(RegLogSince(reglog), "");
 }
 
@@ -198,10 +198,10 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndTheWalkGoesOn) {
   pf::FileHandle held = pf::OpenFile(inst.App("Held.dll"), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(held.valid());
 
-  const int result = ApplyManifest();
+  const UpdateResult result = inst.Walk();
   pf::CloseFile(held);
 
-  EXPECT_EQ(result, kWalkIncomplete);
+  EXPECT_EQ(result, UpdateResult::kWalkIncomplete);
   EXPECT_FALSE(pf::PathExists(inst.App("Missing")));
   EXPECT_EQ(ReadText(inst.App("Unreadable.dat")), "old data");
   EXPECT_FALSE(pf::PathExists(inst.App("Unreadable.dat~new")));
@@ -226,7 +226,7 @@ class MainExecutablePatch : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteBytes(inst.App("Orvane7.exe"), exe);
-    TheRun().flags.backup_enabled = true;
+    inst.run.flags.backup_enabled = true;
   }
   void Manifest(std::string_view section, std::string_view dest) {
     inst.WriteManifest("[" + std::string(section) + "]\nFile1CAB=temp2.cab\nFile1Dest=" +
@@ -243,7 +243,7 @@ TEST_F(MainExecutablePatch, IsBlankedBeforeItIsPatched) {
   inst.WriteChunk("temp2.cab", MakeDeltaPatch(WithBlankBlock(exe, kBlockAt), next));
   Manifest("Core", "oRVANE7.EXE");
 
-  EXPECT_EQ(ApplyManifest(), 0);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
 
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(next, kBuildAt));
   EXPECT_EQ(ReadBytes(inst.Backup("oRVANE7.EXE")), exe);  // copied before the blanking
@@ -255,7 +255,7 @@ TEST_F(MainExecutablePatch, FailedPatchLeavesItExactlyAsItWas) {
   inst.WriteChunk("temp2.cab", patch);
   Manifest("Core", "Orvane7.exe");
 
-  EXPECT_EQ(ApplyManifest(), kWalkIncomplete);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kWalkIncomplete);
 
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(exe, kBuildAt));
 }
@@ -269,7 +269,7 @@ TEST_F(MainExecutablePatch, IsNotBlankedOutsideTheCoreSection) {
   inst.WriteChunk("temp2.cab", MakeDeltaPatch(exe, next));
   inst.WriteManifest("[Core]\nNumFiles=0\n[Tools]\nFile1CAB=temp2.cab\nFile1Dest=Orvane7.exe\nFile1Flag=1\nNumFiles=1\n");
 
-  EXPECT_EQ(ApplyManifest(), 0);
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
 
   EXPECT_EQ(ReadBytes(tools_exe), next);
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(exe, kBuildAt));

@@ -34,7 +34,7 @@ const ShownMessage kCannotLaunch{"Orvane Updater", "Orvane could not be launched
 
 TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   Installation inst;
-  TheRun().flags.backup_enabled = true;
+  inst.run.flags.backup_enabled = true;
   // The parameter file keeps whatever letter case it was staged with.
   WriteText(inst.Work("qzupdate.INI"), WithCrLf("[Build]\nversion=391\n[General]\n"));
   WriteText(inst.App("A.txt"), "old");
@@ -45,7 +45,7 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=4\nNumFiles=1\n"
                      "[General]\nTotalFiles=1\n");
 
-  EXPECT_EQ(UpdateWorker(nullptr), 0u);
+  EXPECT_EQ(UpdateWorker(&inst.run), 0u);
 
   EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
   EXPECT_TRUE(std::regex_match(
@@ -57,7 +57,7 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   EXPECT_EQ(Status(inst, "ErrorCode"), "<none>");
   // The stored content stays as it was; the status follows it.
   EXPECT_EQ(ReadText(inst.Work("QZUpdate.ini")).rfind("[Build]\r\nversion=391\r\n[General]\r\n", 0), 0u);
-  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+  EXPECT_EQ(inst.run.flags.finish_state.get(), kFinishStateDone);
   // There is no main executable to stamp or to start again.
   const std::vector<ShownMessage> expected = {
       {"Orvane Registration Error", "Installation Error BUILDNUMBER 116:5",
@@ -68,24 +68,24 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
 
 TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {
   Installation inst;
-  TheRun().flags.backup_enabled = true;
+  inst.run.flags.backup_enabled = true;
   inst.WriteParameterFile("[General]\n");  // no [Build] version: the build line says 0
   inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=None\\x.txt\nFile1Flag=2\nNumFiles=1\n");
   inst.WriteChunk("temp2.cab", ToBytes("x"));
 
-  UpdateWorker(nullptr);
+  UpdateWorker(&inst.run);
 
   EXPECT_EQ(Status(inst, "CurStat"), "4");
   EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
   EXPECT_EQ(ReadText(inst.Backup("Log.txt")).rfind("Build:0\r\n", 0), 0u);
 
-  TheRun().flags.finish_state.set(kFinishStateRunning);
+  inst.run.flags.finish_state.set(kFinishStateRunning);
   inst.WriteManifest("[Core]\nNumFiles=0\n");
-  UpdateWorker(nullptr);
+  UpdateWorker(&inst.run);
 
   EXPECT_EQ(Status(inst, "CurStat"), "3");
   EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
-  EXPECT_EQ(TheRun().flags.finish_state.get(), kFinishStateDone);
+  EXPECT_EQ(inst.run.flags.finish_state.get(), kFinishStateDone);
 }
 
 TEST(UpdateWorker, LeavesTheBackupFolderAloneWithoutBackups) {
@@ -95,7 +95,7 @@ TEST(UpdateWorker, LeavesTheBackupFolderAloneWithoutBackups) {
   inst.WriteChunk("temp2.cab", ToBytes("new"));
   inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\nNumFiles=1\n");
 
-  UpdateWorker(nullptr);
+  UpdateWorker(&inst.run);
 
   EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
   EXPECT_FALSE(pf::PathExists(inst.Backup("Log.txt")));

@@ -22,6 +22,7 @@ constexpr char kLetGoWord[] = "let-go";
 constexpr char kDieHoldingWord[] = "die-holding";
 
 // The marker files: the helper reports "holding" (or "failed"); the test orders "end".
+constexpr char kTakingFile[] = "taking";
 constexpr char kHoldingFile[] = "holding";
 constexpr char kFailedFile[] = "failed";
 constexpr char kEndFile[] = "end";
@@ -44,6 +45,8 @@ std::vector<std::string> HelperArguments(const std::string& signal_folder, const
   pf::MutexHandle mutex;
   pf::WindowHandle window;
   bool holding = true;
+  // Written right before the first wait, so that a test knows the helper has come that far.
+  WriteText(folder + kTakingFile, "");
   for (std::size_t i = 3; i + 1 < arguments.size(); i += 2) {
     if (arguments[i] == kMutexFlag) {
       mutex = pf::CreateOrOpenMutex(arguments[i + 1]);
@@ -83,6 +86,14 @@ HelperProcess::HelperProcess(const HelperHolds& holds, HelperEnding ending)
 HelperProcess::~HelperProcess() { End(); }
 
 bool HelperProcess::Holding() const { return pf::PathExists(signals_ / kHoldingFile); }
+
+bool HelperProcess::WaitUntilTaking() {
+  while (!pf::PathExists(signals_ / kTakingFile)) {
+    if (instance_.HasEnded()) return false;
+    pf::SleepMilliseconds(kPollMilliseconds);
+  }
+  return true;
+}
 
 bool HelperProcess::WaitUntilHolding() {
   while (!Holding()) {

@@ -31,6 +31,9 @@ class HelperProcess {
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
 
+  // Waits until the helper has started and is about to take what it was asked to take.
+  // False when it ended first.
+  bool WaitUntilTaking();
   // Waits until the helper holds what it was asked to take. False when it failed or
   // ended first.
   bool WaitUntilHolding();

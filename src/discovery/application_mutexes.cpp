@@ -1,10 +1,23 @@
-#include "run/application_mutex.h"
+#include "discovery/application_mutexes.h"
 
-#include "platform/named_mutex.h"
+#include "common/product.h"
 
 namespace qz {
 
 namespace pf = qz::platform;
+
+pf::MutexHandle TakeStartUpMutex() {
+  pf::MutexHandle startup = pf::CreateOrOpenMutex(kStartUpMutexName);
+  if (!startup.valid()) return pf::MutexHandle();
+  if (pf::WaitForMutex(startup) == pf::WaitResult::kFailed) {
+    pf::ReleaseMutex(startup);
+    pf::CloseMutex(startup);
+    return pf::MutexHandle();
+  }
+  // Taken, or taken over from a holder that ended without releasing it: either way this
+  // thread owns the mutex now.
+  return startup;
+}
 
 void WaitForApplicationMutex(std::string_view name) {
   // Created when nobody has it open: a fresh mutex that nobody owns, gone again when the

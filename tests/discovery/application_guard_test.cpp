@@ -11,14 +11,14 @@
 #include <random>
 #include <string>
 
+#include "common/product.h"
 #include "discovery/application_guard.h"
+#include "discovery/application_mutexes.h"
 #include "helper_process.h"
 #include "owner_thread.h"
-#include "platform/process.h"
 #include "platform/named_mutex.h"
+#include "platform/process.h"
 #include "platform/window_list.h"
-#include "run/application_mutex.h"
-#include "run/run_state.h"
 
 namespace qz {
 namespace {
@@ -28,26 +28,33 @@ using test::HelperEnding;
 using test::HelperProcess;
 using test::OwnerThread;
 
-// Long enough for a wait that is meant to block to have started blocking.
+// Once a helper has said that it is about to wait for a mutex, long enough for that wait
+// to end if the mutex were free.
 constexpr std::uint32_t kSettleMilliseconds = 100;
 
-bool StillRunning(const std::future<int>& result) {
+template <typename T>
+bool StillRunning(const std::future<T>& result) {
   return result.wait_for(std::chrono::seconds(0)) == std::future_status::timeout;
 }
 
 class GuardTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetRun(); }
+  // Runs the guard on the thread, as the updater's main thread does.
+  bool RunGuard(OwnerThread& thread) {
+    return thread.Run([this] { return IsApplicationRunning(startup_mutex); });
+  }
+  pf::MutexHandle startup_mutex;
 };
 
 TEST_F(GuardTest, WithNoWindowAndAFreeMutexSaysNotRunningAndKeepsTheMutex) {
   std::optional<OwnerThread> updater_main_thread(std::in_place);
-  EXPECT_EQ(updater_main_thread->Run(IsApplicationRunning), 0);
-  EXPECT_TRUE(TheRun().startup_mutex.valid());
+  EXPECT_FALSE(RunGuard(*updater_main_thread));
+  ASSERT_TRUE(startup_mutex.valid());
 
   // A second copy of the updater (or the application starting) gets the mutex only once
   // the thread that ran the guard is gone.
   HelperProcess second_copy({std::string(kStartUpMutexName), ""}, HelperEnding::kLetGo);
+  ASSERT_TRUE(second_copy.WaitUntilTaking());
   pf::SleepMilliseconds(kSettleMilliseconds);
   EXPECT_FALSE(second_copy.Holding()) << "the guard's mutex was free for another process";
   updater_main_thread.reset();
@@ -57,16 +64,16 @@ TEST_F(GuardTest, WithNoWindowAndAFreeMutexSaysNotRunningAndKeepsTheMutex) {
 TEST_F(GuardTest, OnlyAWindowOfExactlyTheApplicationsClassCounts) {
   struct Case {
     const char* class_name;
-    int expected;
+    bool running;
   };
-  for (const Case& c : {Case{"QZ7AplClass", 1}, Case{"qz7aplclass", 0}, Case{"QZ7APLCLASS", 0},
-                        Case{"QZ7AplClass2", 0}, Case{"QZ7AplClas", 0}}) {
-    ResetRun();
+  for (const Case& c : {Case{"QZ7AplClass", true}, Case{"qz7aplclass", false},
+                        Case{"QZ7APLCLASS", false}, Case{"QZ7AplClass2", false},
+                        Case{"QZ7AplClas", false}}) {
     const pf::WindowHandle window = pf::CreateTopLevelWindow(c.class_name, "application");
     ASSERT_TRUE(window.valid()) << c.class_name;
     OwnerThread updater_main_thread;
-    EXPECT_EQ(updater_main_thread.Run(IsApplicationRunning), c.expected) << c.class_name;
-    EXPECT_EQ(FindApplicationWindow(), c.expected == 1 ? window : pf::WindowHandle()) << c.class_name;
+    EXPECT_EQ(RunGuard(updater_main_thread), c.running) << c.class_name;
+    EXPECT_EQ(FindApplicationWindow(), c.running ? window : pf::WindowHandle()) << c.class_name;
     pf::DestroyTopLevelWindow(window);
   }
 }
@@ -75,21 +82,20 @@ TEST_F(GuardTest, WindowOfTheApplicationInAnotherProcessCounts) {
   HelperProcess application({"", std::string(kApplicationWindowClass)}, HelperEnding::kLetGo);
   ASSERT_TRUE(application.WaitUntilHolding());
   OwnerThread updater_main_thread;
-  EXPECT_EQ(updater_main_thread.Run(IsApplicationRunning), 1);
+  EXPECT_TRUE(RunGuard(updater_main_thread));
   application.End();
   EXPECT_FALSE(FindApplicationWindow().valid());
 }
 
 TEST_F(GuardTest, WaitsUntilAnotherProcessLetsGoOfTheStartUpMutex) {
   for (const HelperEnding ending : {HelperEnding::kLetGo, HelperEnding::kDieHolding}) {
-    ResetRun();
     HelperProcess application({std::string(kStartUpMutexName), ""}, ending);
     ASSERT_TRUE(application.WaitUntilHolding());
     std::atomic<bool> application_told_to_end{false};
     bool guard_went_on_after_end = false;
     OwnerThread updater_main_thread;
-    std::future<int> result = updater_main_thread.Start([&] {
-      const int running = IsApplicationRunning();
+    std::future<bool> result = updater_main_thread.Start([&] {
+      const bool running = IsApplicationRunning(startup_mutex);
       guard_went_on_after_end = application_told_to_end;
       return running;
     });
@@ -97,20 +103,20 @@ TEST_F(GuardTest, WaitsUntilAnotherProcessLetsGoOfTheStartUpMutex) {
     EXPECT_TRUE(StillRunning(result)) << "the guard went on while the mutex was held";
     application_told_to_end = true;
     application.End();
-    EXPECT_EQ(result.get(), 0);
+    EXPECT_FALSE(result.get());
     EXPECT_TRUE(guard_went_on_after_end);
     // Released or abandoned, the guard's thread owns the mutex now.
-    EXPECT_TRUE(updater_main_thread.Run([] { return pf::ReleaseMutex(TheRun().startup_mutex); }));
+    EXPECT_TRUE(updater_main_thread.Run([this] { return pf::ReleaseMutex(startup_mutex); }));
   }
 }
 
 TEST_F(GuardTest, StartUpWaitOnTheGuardsMutexPassesAndLeavesTheGuardsHold) {
   OwnerThread updater_main_thread;
-  ASSERT_EQ(updater_main_thread.Run(IsApplicationRunning), 0);
+  ASSERT_FALSE(RunGuard(updater_main_thread));
   updater_main_thread.Run([] { WaitForApplicationMutex(kStartUpMutexName); });
   // Exactly the guard's hold is left: one release gives it back, a second finds none.
-  EXPECT_TRUE(updater_main_thread.Run([] { return pf::ReleaseMutex(TheRun().startup_mutex); }));
-  EXPECT_FALSE(updater_main_thread.Run([] { return pf::ReleaseMutex(TheRun().startup_mutex); }));
+  EXPECT_TRUE(updater_main_thread.Run([this] { return pf::ReleaseMutex(startup_mutex); }));
+  EXPECT_FALSE(updater_main_thread.Run([this] { return pf::ReleaseMutex(startup_mutex); }));
 }
 
 TEST(ApplicationMutexWaitTest, PassesAMutexThatNobodyHoldsAndKeepsNoHold) {

@@ -1,13 +1,9 @@
-#include "discovery/installation_data.h"
-
-#include <algorithm>
-#include <string>
+#include "apply/installation_data_blanking.h"
 
 #include "common/marker_search.h"
-#include "common/text.h"
+#include "common/product.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
-#include "run/run_state.h"
 
 namespace qz {
 
@@ -16,65 +12,32 @@ namespace pf = qz::platform;
 namespace {
 
 constexpr std::size_t kPreferredChunk = 256000;
-constexpr std::string_view kWarningCaption = "Orvane Registration Error";
-
-// The 205 characters both templates share.
-std::string SharedTemplateHead() {
-  std::string head = std::string(kInstallationDataMarker) + "|";
-  for (int i = 0; i < 2; ++i) head += "0123456789|";
-  head += "01234567890|";
-  head += "1234567890|";
-  for (int i = 0; i < 12; ++i) head += "01234567890|";
-  return head;
-}
-
-InstallationDataBlock MakeTemplate(std::string_view tail) {
-  InstallationDataBlock block{};  // whatever the text leaves is NUL
-  const std::string text = SharedTemplateHead() + std::string(tail);
-  std::copy_n(text.begin(), std::min(text.size(), block.size()), block.begin());
-  return block;
-}
 
 void Warn(std::string_view text) {
-  pf::ShowMessage(text, kWarningCaption, pf::MessageStyle::kOkWarning);
+  pf::ShowMessage(text, kRegistrationErrorCaption, pf::MessageStyle::kOkWarning);
 }
 
 }  // namespace
 
-const InstallationDataBlock& VerificationTemplate() {
-  static const InstallationDataBlock block = MakeTemplate(
-      "123456789|123456789|123456789|123456789|123456789|");
-  return block;
-}
-
-const InstallationDataBlock& BlankTemplate() {
-  static const InstallationDataBlock block = MakeTemplate("");
-  return block;
-}
-
-std::optional<std::size_t> FindInstallationDataMarker(const std::uint8_t* data, std::size_t n) {
-  return FindMarker(data, n, kInstallationDataMarker);
-}
-
-int BlankInstallationDataBlock(SavedInstallationData& saved) {
+BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallationData& saved) {
   saved = SavedInstallationData{};
-  pf::FileHandle file = pf::OpenFile(MainExecutablePath(), pf::OpenMode::kReadWriteExclusiveExisting);
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadWriteExclusiveExisting);
   if (!file.valid()) {
     Warn("The installation data of Orvane could not be prepared for the update: the main "
          "program could not be opened.");
-    return kBlankOpenFailed;
+    return BlankingResult::kOpenFailed;
   }
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kInstallationDataMarker);
   if (search.outcome == MarkerSearch::Outcome::kNoBuffer) {
     pf::CloseFile(file);
-    return kBlankOpenFailed;
+    return BlankingResult::kOpenFailed;
   }
   // A block that would run past the end of the file is not one: writing it would make
   // the file longer. Such a file is left alone, like one without a marker.
   if (search.outcome == MarkerSearch::Outcome::kNotFound ||
       search.position + kInstallationDataSize > pf::FileSize(file)) {
     pf::CloseFile(file);
-    return 0;
+    return BlankingResult::kDone;
   }
 
   // Back to the chunk's start, then forward to the marker; keep what is there first.
@@ -84,7 +47,7 @@ int BlankInstallationDataBlock(SavedInstallationData& saved) {
   if (!read || *read != kInstallationDataSize ||
       !pf::SeekFromCurrent(file, -static_cast<std::int32_t>(kInstallationDataSize))) {
     pf::CloseFile(file);
-    return kBlankOpenFailed;
+    return BlankingResult::kOpenFailed;
   }
   saved.position = search.position;
   saved.saved = true;
@@ -94,20 +57,20 @@ int BlankInstallationDataBlock(SavedInstallationData& saved) {
     Warn("The installation data of Orvane could not be prepared for the update: the main "
          "program could not be written.");
     pf::CloseFile(file);
-    return kBlankWriteFailed;
+    return BlankingResult::kWriteFailed;
   }
   pf::FlushFile(file);
   if (!pf::CloseFile(file)) {
     Warn("The installation data of Orvane could not be prepared for the update: the main "
          "program could not be closed.");
-    return kBlankCloseFailed;
+    return BlankingResult::kCloseFailed;
   }
-  return 0;
+  return BlankingResult::kDone;
 }
 
-bool RestoreInstallationDataBlock(const SavedInstallationData& saved) {
+bool RestoreInstallationDataBlock(std::string_view path, const SavedInstallationData& saved) {
   if (!saved.saved) return true;
-  pf::FileHandle file = pf::OpenFile(MainExecutablePath(), pf::OpenMode::kReadWriteExclusiveExisting);
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadWriteExclusiveExisting);
   if (!file.valid()) return false;
   bool restored = pf::SeekFromStart(file, static_cast<std::uint32_t>(saved.position));
   if (restored) {

@@ -1,0 +1,44 @@
+// The product's identity: the names by which the updater finds the application it
+// updates, and the names of its own files. Each is declared here and nowhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qz {
+
+// The application's main executable, in the application folder.
+inline constexpr std::string_view kMainExecutableName = "Orvane7.exe";
+// The application holds its start-up mutex while it starts, its running mutex while it
+// runs; its main window has this class.
+inline constexpr std::string_view kStartUpMutexName = "Orvane7StartUp";
+inline constexpr std::string_view kRunningMutexName = "Orvane7PatchableRunning";
+inline constexpr std::string_view kApplicationWindowClass = "QZ7AplClass";
+
+// The work folder in the temporary folder, and the package files staged into it.
+inline constexpr std::string_view kWorkFolderName = "QZUpdate\\";
+inline constexpr std::string_view kParameterFileName = "QZUpdate.ini";
+inline constexpr std::string_view kManifestName = "temp1.cab";
+
+// The backup folder in the application folder, and the update log in it.
+inline constexpr std::string_view kBackupFolderName = "Backup\\";
+inline constexpr std::string_view kUpdateLogName = "Log.txt";
+// The error log in the temporary folder: failed entries and failed patches.
+inline constexpr std::string_view kErrorLogName = "RegLog.txt";
+
+// Captions of the message boxes whose texts are not in the string table (the others use
+// TextId::kCaption).
+inline constexpr std::string_view kErrorCaption = "Error";
+inline constexpr std::string_view kPatchCaption = "Orvane Patch";
+inline constexpr std::string_view kOrvaneErrorCaption = "Orvane Error";
+inline constexpr std::string_view kRegistrationErrorCaption = "Orvane Registration Error";
+
+// Where the installer records the Tools folder; the main executable is found from it too.
+inline constexpr std::string_view kToolsKey = "Software\\Tormel\\Orvane 7\\Tools";
+inline constexpr std::string_view kToolsDirValue = "Tools_Dir";
+
+// The main executable of an application folder: the folder, "\", the name, as a path
+// composed for it holds it (2047 characters).
+std::string MainExecutablePath(std::string_view application_folder);
+
+}  // namespace qz

@@ -1,0 +1,15 @@
+#include "common/texts.h"
+
+#include "platform/resources.h"
+
+namespace qz {
+
+std::string LoadText(TextId id, std::size_t buffer_size) {
+  return platform::LoadText(static_cast<unsigned>(id), buffer_size);
+}
+
+platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style) {
+  return platform::ShowMessage(LoadText(text), LoadText(TextId::kCaption), style);
+}
+
+}  // namespace qz

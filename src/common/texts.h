@@ -1,0 +1,19 @@
+// Texts of the string table, loaded by name, and the message boxes that show them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/text_ids.h"
+#include "platform/message_box.h"
+
+namespace qz {
+
+// Loads a text into a buffer of `buffer_size` characters (2000 unless told).
+std::string LoadText(TextId id, std::size_t buffer_size = 2000);
+
+// A message box with a text of the string table under the common caption
+// (TextId::kCaption), both loaded just before it is shown.
+platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style);
+
+}  // namespace qz

@@ -1,0 +1,26 @@
+// The outcome of an update as the parameter file's [Status] reports it to the outside
+// client: "CurStat" 3 for a complete update, otherwise "CurStat" 4 and "ErrorCode" the
+// number of the failure. These numbers are read outside this program; they are declared
+// here and nowhere else.
+#pragma once
+
+#include <string_view>
+
+namespace qz {
+
+enum class UpdateResult : int {
+  kComplete = 0,
+  kStampNoBuffer = -1,       // the build marker could not be searched for
+  kWalkIncomplete = -2,      // every entry was tried, some did not complete
+  kStampWriteFailed = -198,  // the build record could not be written
+  kStampCloseFailed = -208,  // the main executable could not be closed after stamping
+};
+
+// The [Status] section and its keys and values.
+inline constexpr std::string_view kStatusSection = "Status";
+inline constexpr std::string_view kCurStatKey = "CurStat";
+inline constexpr std::string_view kErrorCodeKey = "ErrorCode";
+inline constexpr std::string_view kCurStatComplete = "3";
+inline constexpr std::string_view kCurStatFailed = "4";
+
+}  // namespace qz

@@ -1,0 +1,17 @@
+// Pre-flight checks and staging, as the first step of the start-up sequence.
+#pragma once
+
+#include <optional>
+
+#include "package/staging.h"
+#include "platform/named_mutex.h"
+
+namespace qz {
+
+// Refuses to go on while the application runs (after telling the user), verifies the
+// installed build, then stages the package of the build's variant. The start-up mutex
+// that the guard takes is handed back in `startup_mutex` whatever the outcome: the
+// caller keeps it until the process ends. Nothing when the run must stop.
+std::optional<StagedPackage> PreflightAndStage(platform::MutexHandle& startup_mutex);
+
+}  // namespace qz
