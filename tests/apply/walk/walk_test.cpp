@@ -84,6 +84,53 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
   EXPECT_FALSE(pf::PathExists(inst.Backup("Log.txt")));
 }
 
+// One entry in every walked section, each section's folder apart from the others': a
+// section mapped to another folder, or two rows of the section table swapped, puts a file
+// where it does not belong. The walk's order is the numbering: entry k belongs to the
+// k-th section walked.
+TEST(ManifestWalk, TakesEverySectionToItsOwnFolderInItsOrder) {
+  Installation inst;
+  struct SectionFolder {
+    const char* section;
+    std::string UpdateFolders::*folder;
+  };
+  const SectionFolder walked[] = {
+      {"Core", &UpdateFolders::application},     {"Tools", &UpdateFolders::tools},
+      {"User", &UpdateFolders::user},            {"Template", &UpdateFolders::template_folder},
+      {"Help", &UpdateFolders::help},            {"Filters", &UpdateFolders::filters},
+      {"Dict", &UpdateFolders::dictionaries},    {"Extras", &UpdateFolders::extras},
+      {"Color Inks", &UpdateFolders::color_inks}, {"Tutorial", &UpdateFolders::tutorial},
+      {"Wizards", &UpdateFolders::wizards},
+  };
+  std::string manifest;
+  int number = 1;
+  for (const SectionFolder& s : walked) {
+    std::string& folder = inst.run.folders.*s.folder;
+    folder = inst.root / (std::string("folder of ") + s.section);
+    pf::CreateFolder(folder);
+    const std::string n = std::to_string(number);
+    inst.WriteChunk("temp" + std::to_string(number + 1) + ".cab", ToBytes(s.section));
+    manifest += std::string("[") + s.section + "]\nFile" + n + "CAB=temp" +
+                std::to_string(number + 1) + ".cab\nFile" + n + "Dest=Entry.txt\nFile" + n +
+                "Flag=2\nNumFiles=1\n";
+    ++number;
+  }
+  // "Color Profiles" has a folder but is never walked.
+  inst.run.folders.color_profiles = inst.root / "folder of Color Profiles";
+  pf::CreateFolder(inst.run.folders.color_profiles);
+  inst.WriteChunk("temp99.cab", ToBytes("Color Profiles"));
+  manifest += "[Color Profiles]\nFile1CAB=temp99.cab\nFile1Dest=Entry.txt\nFile1Flag=2\nNumFiles=1\n";
+  inst.WriteManifest(manifest);
+
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
+
+  for (const SectionFolder& s : walked) {
+    EXPECT_EQ(ReadText(inst.run.folders.*s.folder + "\\Entry.txt"), s.section) << s.section;
+  }
+  EXPECT_FALSE(pf::PathExists(inst.run.folders.color_profiles + "\\Entry.txt"));
+  EXPECT_EQ(inst.run.progress.current_entry.get(), number);
+}
+
 TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
   Installation inst;
   inst.run.flags.backup_enabled = true;

@@ -1,0 +1,64 @@
+# The layering of src/: which folder may include which. Run as
+#   cmake -DSOURCE_DIR=<src folder> -P check_layering.cmake
+# It fails, naming every offending include, when a file includes a header of a folder
+# that its own folder may not reach. The rules, from the top down:
+#   run        the start-up sequence and the worker: the only folder that knows the run
+#   apply      the walk and its file actions (reads the manifest through package)
+#   discovery, package, progress   subsystems that know nothing of each other
+#   common     what the subsystems share: types, the product's identity, small helpers
+#   platform   the contracts; each backend implements them and includes nothing above
+# The logic (everything but platform) never includes a backend header.
+set(allowed_run       run apply discovery package progress common platform)
+set(allowed_apply     apply package common platform)
+set(allowed_discovery discovery common platform)
+set(allowed_package   package common platform)
+set(allowed_progress  progress common platform)
+set(allowed_common    common platform)
+set(allowed_platform  platform)
+
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE BASE_DIR "$ENV{PWD}")
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+  message(FATAL_ERROR "SOURCE_DIR must name the src folder")
+endif()
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(violations "")
+set(checked 0)
+foreach(source IN LISTS sources)
+  string(REGEX MATCH "^[^/]+" folder "${source}")
+  if(NOT DEFINED allowed_${folder})
+    continue()  # the entry (src/CMakeLists.txt) and the like
+  endif()
+  # A backend is the folder platform/<backend>: it may include the contracts and itself.
+  set(backend "")
+  if(source MATCHES "^platform/(win32|posix)/")
+    set(backend ${CMAKE_MATCH_1})
+  endif()
+  math(EXPR checked "${checked} + 1")
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT header MATCHES "/")
+      continue()  # a file of the same folder, by its bare name
+    endif()
+    string(REGEX MATCH "^[^/]+" target "${header}")
+    if(header MATCHES "^platform/(win32|posix)/")
+      if(NOT CMAKE_MATCH_1 STREQUAL backend)
+        list(APPEND violations "${source}: includes the backend header ${header}")
+      endif()
+      continue()
+    endif()
+    list(FIND allowed_${folder} "${target}" found)
+    if(found EQUAL -1)
+      list(APPEND violations "${source}: ${folder}/ may not include ${header}")
+    endif()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no source found under ${SOURCE_DIR}")
+endif()
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "includes that break the layering:\n  ${text}")
+endif()
+message(STATUS "layering holds over ${checked} files")
