@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/marker_search.h"
-#include "common/product.h"
+#include "common/texts.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 
@@ -15,10 +15,6 @@ namespace pf = qz::platform;
 
 namespace {
 constexpr std::size_t kPreferredChunk = 64000;
-
-void Warn(std::string_view text) {
-  pf::ShowMessage(text, kRegistrationErrorCaption, pf::MessageStyle::kOkWarning);
-}
 }  // namespace
 
 std::optional<BuildRecord> FormatBuildRecord(int build) {
@@ -36,7 +32,7 @@ UpdateResult StampBuildNumber(std::string_view path, int build) {
   pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadWriteShareReadExisting);
   if (!file.valid()) {
     pf::SimpleBeep();
-    Warn("Installation Error BUILDNUMBER 116:5");
+    ShowRegistrationWarning("Installation Error BUILDNUMBER 116:5");
     return UpdateResult::kComplete;
   }
   const std::optional<BuildRecord> record = FormatBuildRecord(build);
@@ -54,13 +50,13 @@ UpdateResult StampBuildNumber(std::string_view path, int build) {
   pf::SeekFromCurrent(file, static_cast<std::int32_t>(search.offset));
   const auto written = pf::WriteFile(file, record->data(), record->size());
   if (!written || *written != record->size()) {
-    Warn("Installation Error BUILDNUMBER 198:5");
+    ShowRegistrationWarning("Installation Error BUILDNUMBER 198:5");
     pf::CloseFile(file);
     return UpdateResult::kStampWriteFailed;
   }
   pf::FlushFile(file);
   if (!pf::CloseFile(file)) {
-    Warn("Installation Error BUILDNUMBER 208:5");
+    ShowRegistrationWarning("Installation Error BUILDNUMBER 208:5");
     return UpdateResult::kStampCloseFailed;
   }
   return UpdateResult::kComplete;

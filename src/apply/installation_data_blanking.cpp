@@ -1,30 +1,24 @@
 #include "apply/installation_data_blanking.h"
 
 #include "common/marker_search.h"
-#include "common/product.h"
+#include "common/texts.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
 
 namespace qz {
 
 namespace pf = qz::platform;
 
 namespace {
-
 constexpr std::size_t kPreferredChunk = 256000;
-
-void Warn(std::string_view text) {
-  pf::ShowMessage(text, kRegistrationErrorCaption, pf::MessageStyle::kOkWarning);
-}
-
 }  // namespace
 
 BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallationData& saved) {
   saved = SavedInstallationData{};
   pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadWriteExclusiveExisting);
   if (!file.valid()) {
-    Warn("The installation data of Orvane could not be prepared for the update: the main "
-         "program could not be opened.");
+    ShowRegistrationWarning(
+        "The installation data of Orvane could not be prepared for the update: the main "
+        "program could not be opened.");
     return BlankingResult::kOpenFailed;
   }
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kInstallationDataMarker);
@@ -54,15 +48,17 @@ BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallati
 
   const auto written = pf::WriteFile(file, BlankTemplate().data(), kInstallationDataSize);
   if (!written || *written != kInstallationDataSize) {
-    Warn("The installation data of Orvane could not be prepared for the update: the main "
-         "program could not be written.");
+    ShowRegistrationWarning(
+        "The installation data of Orvane could not be prepared for the update: the main "
+        "program could not be written.");
     pf::CloseFile(file);
     return BlankingResult::kWriteFailed;
   }
   pf::FlushFile(file);
   if (!pf::CloseFile(file)) {
-    Warn("The installation data of Orvane could not be prepared for the update: the main "
-         "program could not be closed.");
+    ShowRegistrationWarning(
+        "The installation data of Orvane could not be prepared for the update: the main "
+        "program could not be closed.");
     return BlankingResult::kCloseFailed;
   }
   return BlankingResult::kDone;

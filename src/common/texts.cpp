@@ -1,5 +1,6 @@
 #include "common/texts.h"
 
+#include "common/product.h"
 #include "platform/resources.h"
 
 namespace qz {
@@ -10,6 +11,10 @@ std::string LoadText(TextId id, std::size_t buffer_size) {
 
 platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style) {
   return platform::ShowMessage(LoadText(text), LoadText(TextId::kCaption), style);
+}
+
+void ShowRegistrationWarning(std::string_view text) {
+  platform::ShowMessage(text, kRegistrationErrorCaption, platform::MessageStyle::kOkWarning);
 }
 
 }  // namespace qz

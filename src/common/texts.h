@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "common/text_ids.h"
 #include "platform/message_box.h"
@@ -15,5 +16,9 @@ std::string LoadText(TextId id, std::size_t buffer_size = 2000);
 // A message box with a text of the string table under the common caption
 // (TextId::kCaption), both loaded just before it is shown.
 platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style);
+
+// The warning about the main executable's registration data and build number: its own
+// text under the caption "Orvane Registration Error", with the warning icon.
+void ShowRegistrationWarning(std::string_view text);
 
 }  // namespace qz
