@@ -46,12 +46,12 @@ class NativeInstallation : public Installation {
               Quoted(prefix.string()) + " " + Quoted(build.string()));
   }
 
-  UpdaterRun Run(const std::vector<std::string>& answers, bool no_total_package) override {
-    Start(answers, no_total_package);
+  UpdaterRun Run(const std::vector<std::string>& answers, Updater updater) override {
+    Start(answers, updater);
     return Wait();
   }
 
-  void Start(const std::vector<std::string>& answers) override { Start(answers, false); }
+  void Start(const std::vector<std::string>& answers) override { Start(answers, Updater::kDemo); }
 
   UpdaterRun Wait() override {
     UpdaterRun run = WaitForProgram(started_);
@@ -84,21 +84,33 @@ class NativeInstallation : public Installation {
     std::ofstream(prefix / "system.reg", std::ios::binary | std::ios::trunc) << registry;
   }
 
-  void StartApplication(int milliseconds) override {
-    // The installed file carries no run bit, as on Windows: add it to start it by hand.
-    fs::permissions(app() / "Orvane7.exe", fs::perms::owner_exec, fs::perm_options::add);
-    const fs::path ready = prefix / "drive_c" / "ready.txt";
-    StartedProgram application = StartProgram(
-        {(app() / "Orvane7.exe").string(), "--run-for", std::to_string(milliseconds), "--ready",
-         "C:\\ready.txt"},
-        {"WINEPREFIX=" + prefix.string()}, "");
-    close(application.output);  // not collected: it ends by itself
-    WaitUntilExists(ready);
-  }
-
   fs::path StandIn() const override { return QZ_STANDIN; }
 
+ protected:
+  std::vector<std::string> ApplicationCommand(const std::vector<std::string>& arguments) override {
+    // The installed file carries no run bit, as on Windows: add it to start it by hand.
+    fs::permissions(app() / "Orvane7.exe", fs::perms::owner_exec, fs::perm_options::add);
+    std::vector<std::string> command = {(app() / "Orvane7.exe").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+  }
+
+  std::vector<std::string> Environment() const override { return {"WINEPREFIX=" + prefix.string()}; }
+
  private:
+  // The native updater with each package.
+  static std::string UpdaterProgram(Updater updater) {
+    switch (updater) {
+      case Updater::kNoTotalFiles:
+        return QZ_NO_TOTAL_UPDATER;
+      case Updater::kRelaunchCommand:
+        return QZ_RELAUNCH_COMMAND_UPDATER;
+      case Updater::kDemo:
+        break;
+    }
+    return QZ_UPDATER;
+  }
+
   static std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -108,16 +120,10 @@ class NativeInstallation : public Installation {
     return out;
   }
 
-  void Start(const std::vector<std::string>& answers, bool no_total_package) {
+  void Start(const std::vector<std::string>& answers, Updater updater) {
     std::string input;
     for (const std::string& answer : answers) input += (answer == "Yes" ? "y" : "n") + std::string("\n");
-    started_ = StartProgram({no_total_package ? QZ_NO_TOTAL_UPDATER : QZ_UPDATER},
-                            {"WINEPREFIX=" + prefix.string()}, input);
-  }
-
-  static void WaitUntilExists(const fs::path& path) {
-    for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(fs::exists(path)) << "the application did not come up";
+    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), input);
   }
 
   StartedProgram started_;
@@ -137,12 +143,12 @@ class WindowsInstallation : public Installation {
     RunOrFail("WINEPREFIX=" + Quoted(prefix.string()) + " wineserver -w");
   }
 
-  UpdaterRun Run(const std::vector<std::string>& answers, bool no_total_package) override {
-    Start(answers, no_total_package);
+  UpdaterRun Run(const std::vector<std::string>& answers, Updater updater) override {
+    Start(answers, updater);
     return Wait();
   }
 
-  void Start(const std::vector<std::string>& answers) override { Start(answers, false); }
+  void Start(const std::vector<std::string>& answers) override { Start(answers, Updater::kDemo); }
 
   UpdaterRun Wait() override {
     UpdaterRun run = WaitForProgram(started_);
@@ -161,24 +167,20 @@ class WindowsInstallation : public Installation {
     Wine({"reg", "delete", "HKLM\\" + kProductKey + subkey, "/v", name, "/f"});
   }
 
-  void StartApplication(int milliseconds) override {
-    const fs::path ready = prefix / "drive_c" / "ready.txt";
-    StartedProgram application =
-        StartProgram({"wine", (app() / "Orvane7.exe").string(), "--run-for",
-                      std::to_string(milliseconds), "--ready", "C:\\ready.txt"},
-                     Environment(), "");
-    close(application.output);
-    for (int i = 0; i < 400 && !fs::exists(ready); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(fs::exists(ready)) << "the application did not come up";
-  }
-
   fs::path StandIn() const override { return build / "tools" / "standin" / "orvane7_standin.exe"; }
 
- private:
-  std::vector<std::string> Environment() const {
+ protected:
+  std::vector<std::string> ApplicationCommand(const std::vector<std::string>& arguments) override {
+    std::vector<std::string> command = {"wine", (app() / "Orvane7.exe").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+  }
+
+  std::vector<std::string> Environment() const override {
     return {"WINEPREFIX=" + prefix.string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
   }
 
+ private:
   void Wine(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "wine");
     StartedProgram program = StartProgram(arguments, Environment(), "", std::chrono::seconds(60));
@@ -186,12 +188,24 @@ class WindowsInstallation : public Installation {
     ASSERT_EQ(run.exit_code, 0) << run.terminal;
   }
 
-  void Start(const std::vector<std::string>& answers, bool no_total_package) {
+  // The Windows build's updater with each package, in its build folder.
+  fs::path UpdaterProgram(Updater updater) const {
+    switch (updater) {
+      case Updater::kNoTotalFiles:
+        return build / "tests/scenarios/qzupdate_no_total.exe";
+      case Updater::kRelaunchCommand:
+        return build / "tests/scenarios/qzupdate_relaunch_command.exe";
+      case Updater::kDemo:
+        break;
+    }
+    return build / "QZUpdate.exe";
+  }
+
+  void Start(const std::vector<std::string>& answers, Updater updater) {
     std::string list;
     for (const std::string& answer : answers) list += (list.empty() ? "" : ",") + answer;
     static int runs = 0;  // one record per run, also for two installations on one prefix
     record_ = prefix / ("driver-record-" + std::to_string(++runs) + ".txt");
-    const fs::path updater = build / (no_total_package ? "tests/scenarios/qzupdate_no_total.exe" : "QZUpdate.exe");
     std::vector<std::string> argv = {"wine", (build / "tools/uidriver/qzuidriver.exe").string(),
                                      "--record", WinePath(record_), "--timeout", "80"};
     if (!list.empty()) {
@@ -199,7 +213,7 @@ class WindowsInstallation : public Installation {
       argv.push_back(list);
     }
     argv.push_back("--");
-    argv.push_back(WinePath(updater));
+    argv.push_back(WinePath(UpdaterProgram(updater)));
     started_ = StartProgram(argv, Environment(), "");
   }
 
@@ -207,7 +221,39 @@ class WindowsInstallation : public Installation {
   fs::path record_;
 };
 
+// Where the application is told, by Windows path, to say it is up and when to end.
+const std::string kReadyFile = "ready.txt";
+const std::string kEndFile = "end.txt";
+
 }  // namespace
+
+Installation::~Installation() {
+  if (application_.pid >= 0) EndApplication();
+}
+
+void Installation::StartApplication() {
+  const fs::path drive_c = prefix / "drive_c";
+  fs::remove(drive_c / kReadyFile);
+  fs::remove(drive_c / kEndFile);
+  const std::vector<std::string> orders = {"--run-until", "C:\\" + kEndFile, "--ready", "C:\\" + kReadyFile};
+  application_ = StartProgram(ApplicationCommand(orders), Environment(), "");
+  ASSERT_TRUE(WaitForFile(drive_c / kReadyFile, 60s)) << "the application did not come up";
+}
+
+void Installation::EndApplication() {
+  std::ofstream(prefix / "drive_c" / kEndFile) << "end\r\n";
+  const UpdaterRun ended = WaitForProgram(application_);
+  EXPECT_EQ(ended.exit_code, 0) << "the application did not end as told\n" << ended.terminal;
+}
+
+bool WaitForFile(const fs::path& path, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!fs::exists(path)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
 
 fs::path Installation::temp() const {
   const char* user = std::getenv("USER");

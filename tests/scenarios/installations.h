@@ -2,6 +2,7 @@
 // the native build directly, the Windows build under Wine with the UI driver answering.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,22 +14,29 @@ namespace qz::scenario {
 
 enum class Build { kNative, kWindows };
 
+// The updaters a scenario runs, each with its own package: the demo's; one whose manifest
+// has no "TotalFiles"; one whose parameter file sets the relaunch command line.
+enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand };
+
 class Installation {
  public:
-  virtual ~Installation() = default;
+  // Ends the application if a scenario that started it stopped before ending it.
+  virtual ~Installation();
 
   // Makes the demo installation in a fresh prefix.
   virtual void Make() = 0;
-  // Runs the updater (the demo's, or the one whose package has no "TotalFiles") with
-  // the answers a user gives, in order; messages are "<caption>: <text>" lines.
-  virtual UpdaterRun Run(const std::vector<std::string>& answers, bool no_total_package = false) = 0;
+  // Runs an updater with the answers a user gives, in order; messages are
+  // "<caption>: <text>" lines.
+  virtual UpdaterRun Run(const std::vector<std::string>& answers, Updater updater = Updater::kDemo) = 0;
   // Changes the installer's registry values (HKEY_LOCAL_MACHINE\Software\Tormel\Orvane 7).
   virtual void SetRegistryValue(const std::string& subkey, const std::string& name,
                                 const std::string& value) = 0;
   virtual void RemoveRegistryValue(const std::string& subkey, const std::string& name) = 0;
   // Starts the application from its folder and waits until it is up (its window shown,
-  // its running mutex held); it runs for `milliseconds`.
-  virtual void StartApplication(int milliseconds) = 0;
+  // its running mutex held); it runs until EndApplication, which tells it to end and
+  // waits until it has (its report then lies in its folder).
+  void StartApplication();
+  void EndApplication();
   // Starts the updater without waiting (answers as for Run); Wait collects it.
   virtual void Start(const std::vector<std::string>& answers) = 0;
   virtual UpdaterRun Wait() = 0;
@@ -43,9 +51,22 @@ class Installation {
   std::filesystem::path app() const { return prefix / "drive_c" / "Program Files" / "Orvane 7"; }
   std::filesystem::path temp() const;
   std::filesystem::path work() const { return temp() / "QZUpdate"; }
+
+ protected:
+  // The command that starts the installed application with these arguments, and the
+  // environment it runs in.
+  virtual std::vector<std::string> ApplicationCommand(const std::vector<std::string>& arguments) = 0;
+  virtual std::vector<std::string> Environment() const = 0;
+
+ private:
+  StartedProgram application_;
 };
 
 std::unique_ptr<Installation> MakeInstallation(Build build, const std::filesystem::path& prefix);
+
+// Waits until a file is there, at most `limit`; whether it is. Files that signal something
+// (the application's ready file and report) appear only once complete.
+bool WaitForFile(const std::filesystem::path& path, std::chrono::seconds limit = std::chrono::seconds(30));
 
 // Whether the Windows build is there to be run under Wine.
 bool WindowsBuildAvailable();

@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <regex>
-#include <thread>
+#include <sstream>
 
 #include "installations.h"
 
@@ -20,7 +19,6 @@ namespace qz::scenario {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -52,7 +50,9 @@ std::map<std::string, std::string> LeftBehind(const fs::path& prefix) {
   std::map<std::string, std::string> left;
   const fs::path users = prefix / "drive_c" / "users";
   for (const auto& [name, content] : Tree(prefix / "drive_c" / "Program Files" / "Orvane 7")) {
-    if (name == "Orvane7.exe" || name == "Backup/Orvane7.exe" || name == "Orvane7.report.txt") continue;
+    // The report (and the partial file it is written as) of an application that may still be
+    // ending: the comparison must not depend on how far it got.
+    if (name == "Orvane7.exe" || name == "Backup/Orvane7.exe" || name.rfind("Orvane7.report.txt", 0) == 0) continue;
     left["installation/" + name] =
         name == "Backup/Log.txt"
             ? std::regex_replace(content, std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"), "<time>")
@@ -89,6 +89,18 @@ void ExpectSameLeftBehind(const fs::path& native, const fs::path& windows) {
   }
 }
 
+// The arguments the application reports it was given, in order.
+std::vector<std::string> ReportedArguments(const std::string& report) {
+  const std::string key = "argument=";
+  std::vector<std::string> arguments;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(key, 0) == 0) arguments.push_back(line.substr(key.size()));
+  }
+  return arguments;
+}
+
 std::string BuildName(const ::testing::TestParamInfo<Build>& info) {
   return info.param == Build::kNative ? "Native" : "Windows";
 }
@@ -111,8 +123,8 @@ class Scenario : public ::testing::TestWithParam<Build> {
     installed = Tree(app);
   }
 
-  UpdaterRun Run(const std::vector<std::string>& answers, bool no_total_package = false) {
-    UpdaterRun run = installation->Run(answers, no_total_package);
+  UpdaterRun Run(const std::vector<std::string>& answers, Updater updater = Updater::kDemo) {
+    UpdaterRun run = installation->Run(answers, updater);
     KeepMessages(run);
     return run;
   }
@@ -163,11 +175,11 @@ class Scenario : public ::testing::TestWithParam<Build> {
 
   std::string Status() { return ReadFile(work / "QZUpdate.ini"); }
 
-  // Waits for the relaunched application's report.
+  // The relaunched application's report, once it has written it: it appears only complete.
   std::string Report() {
-    for (int i = 0; i < 200 && !fs::exists(app / "Orvane7.report.txt"); ++i) std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(200ms);
-    return ReadFile(app / "Orvane7.report.txt");
+    const fs::path report = app / "Orvane7.report.txt";
+    EXPECT_TRUE(WaitForFile(report)) << "the application was not started again, or wrote no report";
+    return ReadFile(report);
   }
 
   std::unique_ptr<Installation> installation;
@@ -192,8 +204,20 @@ TEST_P(Scenario, TypicalRunWithBackups) {
   // The work folder keeps only the parameter file, which records the success.
   EXPECT_EQ(Tree(work).size(), 1u);
   EXPECT_EQ(Status(), kUpdated);
-  // The application was started again and finds the new build stamped into its file.
-  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  // The application was started again, with the default command line (no arguments), and
+  // finds the new build stamped into its file.
+  const std::string report = Report();
+  EXPECT_EQ(report.substr(0, 13), "build=00391\r\n");
+  EXPECT_EQ(ReportedArguments(report), std::vector<std::string>{});
+}
+
+TEST_P(Scenario, TheApplicationIsStartedAgainWithThePackagesCommandLine) {
+  // The package's parameter file: [General] Command=Orvane7.exe /fromupdate "two words".
+  const UpdaterRun run = Run({"No"}, Updater::kRelaunchCommand);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(ReadFile(app / "Readme.txt"),
+            ReadFile(fs::path(QZ_SOURCE_DIR) / "tests/scenarios/relaunch_command_package/Readme.txt"));
+  EXPECT_EQ(ReportedArguments(Report()), (std::vector<std::string>{"/fromupdate", "two words"}));
 }
 
 TEST_P(Scenario, BackupsDeclined) {
@@ -205,11 +229,11 @@ TEST_P(Scenario, BackupsDeclined) {
 }
 
 TEST_P(Scenario, ApplicationRunning) {
-  installation->StartApplication(4000);
+  installation->StartApplication();
   const UpdaterRun run = Run({});
+  installation->EndApplication();
   EXPECT_EQ(run.messages, std::vector<std::string>{"Error: Please Quit Orvane before running this Updater"});
   EXPECT_FALSE(fs::exists(work)) << "something was staged";
-  Report();  // the application ends by itself
   ExpectUntouched();
 }
 
@@ -239,7 +263,7 @@ TEST_P(Scenario, MissingRegistryValues) {
 }
 
 TEST_P(Scenario, NoTotalFiles) {
-  EXPECT_EQ(Run({}, /*no_total_package=*/true).messages,
+  EXPECT_EQ(Run({}, Updater::kNoTotalFiles).messages,
             std::vector<std::string>{"Orvane Updater: There were no files in the update."});
   ExpectUntouched();
 }

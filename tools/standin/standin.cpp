@@ -1,5 +1,6 @@
 #include "standin.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -20,28 +21,40 @@ namespace {
 
 constexpr std::uint32_t kStartingMilliseconds = 200;
 constexpr std::uint32_t kBriefRunMilliseconds = 500;
+// How often a stand-in told to run until a file appears looks for it, and how long it
+// waits at most: only so that one whose test failed before ending it does not stay.
+constexpr std::uint32_t kEndLookMilliseconds = 20;
+constexpr std::uint32_t kLongestRunMilliseconds = 120000;
 constexpr char kReportBesideItself[] = "Orvane7.report.txt";
+// A file is written under its name with this added, then renamed into place: whoever
+// waits for it sees it only once it is complete.
+constexpr char kPartialSuffix[] = ".partial";
+
+enum class RunLength { kNone, kBrief, kUntilEndFile };
 
 struct Orders {
   std::string report_file;  // empty: next to the program
   std::string ready_file;   // written once the application is up; empty: none
-  std::uint32_t run_milliseconds = kBriefRunMilliseconds;
+  std::string end_file;     // the application runs until this file exists
+  RunLength run = RunLength::kBrief;
 };
 
 Orders ReadOrders(const std::vector<std::string>& arguments) {
   Orders orders;
-  bool run_given = false;
   for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
     if (arguments[i] == "--report") {
       orders.report_file = arguments[++i];
     } else if (arguments[i] == "--ready") {
       orders.ready_file = arguments[++i];
-    } else if (arguments[i] == "--run-for") {
-      orders.run_milliseconds = static_cast<std::uint32_t>(std::strtoul(arguments[++i].c_str(), nullptr, 10));
-      run_given = true;
+    } else if (arguments[i] == "--run-until") {
+      orders.end_file = arguments[++i];
     }
   }
-  if (!orders.report_file.empty() && !run_given) orders.run_milliseconds = 0;
+  if (!orders.end_file.empty()) {
+    orders.run = RunLength::kUntilEndFile;
+  } else if (!orders.report_file.empty()) {
+    orders.run = RunLength::kNone;
+  }
   return orders;
 }
 
@@ -62,6 +75,13 @@ void GiveBack(pf::MutexHandle mutex) {
   pf::CloseMutex(mutex);
 }
 
+void RunUntilEndFile(const std::string& end_file) {
+  for (std::uint32_t waited = 0; waited < kLongestRunMilliseconds && !pf::PathExists(end_file);
+       waited += kEndLookMilliseconds) {
+    pf::SleepMilliseconds(kEndLookMilliseconds);
+  }
+}
+
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -69,25 +89,36 @@ std::string ReadWholeFile(const std::string& path) {
 
 std::string Report(const StandInStart& start) {
   const std::string build = StampedBuild(ReadWholeFile(start.own_file));
-  return "build=" + (build.empty() ? std::string("none") : build) + "\r\n" +
-         "command line=" + start.command_line + "\r\n";
+  std::string report = "build=" + (build.empty() ? std::string("none") : build) + "\r\n" +
+                       "command line=" + start.command_line + "\r\n";
+  for (const std::string& argument : start.arguments) report += "argument=" + argument + "\r\n";
+  return report;
 }
 
-// --report names a Windows path: the platform layer finds it (in the prefix natively).
-bool WriteReportTo(const std::string& windows_path, const std::string& report) {
-  pf::FileHandle file = pf::OpenFile(windows_path, pf::OpenMode::kWriteExclusiveCreateAlways);
+// A Windows path (--report, --ready): the platform layer finds it (in the prefix natively).
+bool PublishAtWindowsPath(const std::string& windows_path, const std::string& content) {
+  const std::string partial = windows_path + kPartialSuffix;
+  pf::FileHandle file = pf::OpenFile(partial, pf::OpenMode::kWriteExclusiveCreateAlways);
   if (!file.valid()) return false;
-  const bool written = pf::WriteFile(file, report.data(), static_cast<std::uint32_t>(report.size())) == report.size();
-  return pf::CloseFile(file) && written;
+  const bool written = pf::WriteFile(file, content.data(), static_cast<std::uint32_t>(content.size())) == content.size();
+  if (!pf::CloseFile(file) || !written) return false;
+  pf::DeleteFile(windows_path);  // an earlier run's: the rename does not replace
+  return pf::MoveFile(partial, windows_path);
 }
 
 // Next to the program: its own file's folder, in the host's own spelling.
-bool WriteReportBesideItself(const std::string& own_file, const std::string& report) {
+bool PublishBesideItself(const std::string& own_file, const std::string& content) {
   const std::size_t folder_end = own_file.find_last_of("/\\");
   const std::string folder = folder_end == std::string::npos ? std::string() : own_file.substr(0, folder_end + 1);
-  std::ofstream file(folder + kReportBesideItself, std::ios::binary | std::ios::trunc);
-  file << report;
-  return static_cast<bool>(file.flush());
+  const std::string path = folder + kReportBesideItself;
+  const std::string partial = path + kPartialSuffix;
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    file << content;
+    if (!file.flush()) return false;
+  }
+  std::remove(path.c_str());  // an earlier run's: the rename does not replace everywhere
+  return std::rename(partial.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -100,25 +131,29 @@ int RunStandIn(const StandInStart& start) {
   const pf::MutexHandle starting = TakeMutex(kStartUpMutexName);
   pf::MutexHandle running;
   pf::WindowHandle window;
-  if (orders.run_milliseconds > 0) {
+  if (orders.run != RunLength::kNone) {
     running = TakeMutex(kRunningMutexName);
     window = pf::CreateTopLevelWindow(kApplicationWindowClass, "Orvane 7 (stand-in)", pf::WindowVisibility::kShown);
   }
   pf::SleepMilliseconds(kStartingMilliseconds);
   GiveBack(starting);
   // Whoever waits for the application to be up (a test) learns it from this file.
-  if (!orders.ready_file.empty()) WriteReportTo(orders.ready_file, "ready\r\n");
+  if (!orders.ready_file.empty()) PublishAtWindowsPath(orders.ready_file, "ready\r\n");
 
-  if (orders.run_milliseconds > 0) {
-    pf::SleepMilliseconds(orders.run_milliseconds);
+  if (orders.run != RunLength::kNone) {
+    if (orders.run == RunLength::kUntilEndFile) {
+      RunUntilEndFile(orders.end_file);
+    } else {
+      pf::SleepMilliseconds(kBriefRunMilliseconds);
+    }
     if (window.valid()) pf::DestroyTopLevelWindow(window);
     GiveBack(running);
   }
 
   const std::string report = Report(start);
   std::cout << report << std::flush;
-  const bool written = orders.report_file.empty() ? WriteReportBesideItself(start.own_file, report)
-                                                  : WriteReportTo(orders.report_file, report);
+  const bool written = orders.report_file.empty() ? PublishBesideItself(start.own_file, report)
+                                                  : PublishAtWindowsPath(orders.report_file, report);
   return written ? 0 : 1;
 }
 
