@@ -1,6 +1,6 @@
 // The posix backend's mapping of Windows paths onto a Wine-style prefix, and the
 // temporary folder it reads from the prefix.
-#include "platform/posix/host_paths.h"
+#include "platform/posix/host/host_paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -108,7 +108,7 @@ TEST_F(PrefixTest, TempFolderComesFromTheUserRegistry) {
 
 TEST_F(PrefixTest, TempFolderExpandsTheProfileVariable) {
   std::ofstream(prefix_ + "/user.reg")
-      << "[Environment] 1702540000\n"
+      << "WINE REGISTRY Version 2\n\n[Environment] 1702540000\n"
       << "\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n";
   const std::string folder = TempFolder();
   EXPECT_EQ(folder.rfind("C:\\users\\", 0), 0u) << folder;

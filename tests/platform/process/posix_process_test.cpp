@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/posix/command_line.h"
+#include "platform/posix/parsers/command_line.h"
 #include "platform/process.h"
 #include "scratch_folder.h"
 
