@@ -126,8 +126,8 @@ bool StartProcess(std::string_view module_path, std::string_view command_line) {
   if (pipe2(report, O_CLOEXEC) != 0) return false;
   const pid_t child = fork();
   if (child < 0) {
-    close(report[0]);
-    close(report[1]);
+    posix::host::Close(report[0]);
+    posix::host::Close(report[1]);
     return false;
   }
   if (child == 0) {
@@ -139,11 +139,11 @@ bool StartProcess(std::string_view module_path, std::string_view command_line) {
     }
     _exit(0);
   }
-  close(report[1]);
+  posix::host::Close(report[1]);
   waitpid(child, nullptr, 0);
   int error = 0;
-  const ssize_t got = read(report[0], &error, sizeof(error));
-  close(report[0]);
+  const ssize_t got = posix::host::ReadSome(report[0], &error, sizeof(error));
+  posix::host::Close(report[0]);
   if (got > 0) {
     posix::SetLastErrorFromErrno(error);
     return false;
