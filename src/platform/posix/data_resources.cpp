@@ -1,6 +1,8 @@
-// Implements the posix specific portion of the "DATA" resource services: the bytes the
-// package object embeds in the executable. A handle is the entry's position in the table
-// plus one, so that 0 stays the empty handle; loading and locking cannot fail.
+// Implements the "DATA" part of platform/resources.h: the bytes the package object embeds
+// in the executable. Apart from resources.cpp because only an executable with a package
+// object has the table: a program that loads texts alone must not need it. A handle is
+// the entry's position in the table plus one, so that 0 stays the empty handle; loading
+// and locking cannot fail.
 #include "platform/posix/data_resource_table.h"
 #include "platform/resources.h"
 

@@ -1,14 +1,14 @@
-// The LZ expansion library over the prefix: handles, the file reading in large blocks,
-// the SZDD header and the name fallback. The decoding itself is SzddDecoder's.
+// Implements platform/lz.h, the LZ expansion library, over files of the prefix: handles,
+// the file reading in large blocks and the name fallback. The header test and the
+// decoding are the SZDD parser's (parsers/szdd_decoder.h).
+//
+// A file is opened as the system's library opens it (OpenFile with OF_READ): for reading,
+// sharing reading and writing, through the one route of host_files.h, so a handle that
+// denies sharing keeps it out and the last error says why. The descriptor stays open,
+// with its share mode, until the handle is closed.
 #include "platform/lz.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -16,24 +16,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/host_paths.h"
-#include "platform/posix/szdd_decoder.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_files.h"
+#include "platform/posix/host/unique_descriptor.h"
+#include "platform/posix/parsers/szdd_decoder.h"
 
 namespace qz::platform {
 
 namespace {
 
 using posix::SzddDecoder;
+using posix::UniqueDescriptor;
 
 // The library's error values: an unknown handle or a file that cannot be opened, and a
 // failed read of the file.
 constexpr int kErrorBadHandle = -1;
 constexpr int kErrorRead = -4;
-
-constexpr std::array<std::uint8_t, 8> kSzddMagic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-constexpr std::uint8_t kModeA = 'A';
-// Magic, mode, the name's missing character and the uncompressed length.
-constexpr std::size_t kHeaderSize = 14;
 
 constexpr std::size_t kInputBlock = 64 * 1024;
 // Fewer bytes than one whole group of items: time to read the next block.
@@ -54,41 +52,17 @@ std::string CompressedName(std::string_view path) {
   return name;
 }
 
-// Opens a regular file for reading; -1 when it does not exist or cannot be read.
-int OpenRegularFile(std::string_view windows_path) {
-  const std::string host_path = posix::HostPath(windows_path);
-  if (host_path.empty()) return -1;
-  const int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Reads as much as fits, stopping only at the end of the file. The count read, or
-// nothing when the read failed.
-std::optional<std::size_t> ReadFully(int fd, std::uint8_t* buffer, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t got = ::read(fd, buffer + done, count - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+// Opens a file for reading as the library's OpenFile does; -1 with the last error set
+// when it cannot be opened.
+int OpenForExpansion(std::string_view windows_path) {
+  return posix::OpenWindowsFile(windows_path, {.read = true}, {.read = true, .write = true},
+                                posix::Disposition::kOpenExisting);
 }
 
 // One open file: compressed (a decoder) or read as it stands (none).
 class LzFile {
  public:
-  explicit LzFile(int fd) : fd_(fd), input_(kInputBlock) {}
-  ~LzFile() { ::close(fd_); }
+  explicit LzFile(UniqueDescriptor file) : file_(std::move(file)), input_(kInputBlock) {}
   LzFile(const LzFile&) = delete;
   LzFile& operator=(const LzFile&) = delete;
 
@@ -97,13 +71,9 @@ class LzFile {
   // as the system's library does.
   bool Start() {
     if (!Refill()) return false;
-    const std::uint8_t* start = input_.data();
-    const bool compressed = input_end_ >= kHeaderSize &&
-                            std::equal(kSzddMagic.begin(), kSzddMagic.end(), start) &&
-                            start[kSzddMagic.size()] == kModeA;
-    if (compressed) {
+    if (posix::IsSzddHeader({input_.data(), input_end_})) {
       decoder_ = std::make_unique<SzddDecoder>();
-      input_begin_ = kHeaderSize;
+      input_begin_ = posix::kSzddHeaderSize;
     }
     return true;
   }
@@ -121,7 +91,7 @@ class LzFile {
     input_end_ = Buffered();
     input_begin_ = 0;
     const std::optional<std::size_t> got =
-        ReadFully(fd_, input_.data() + input_end_, input_.size() - input_end_);
+        posix::host::ReadFully(file_.get(), input_.data() + input_end_, input_.size() - input_end_);
     if (!got) return false;
     input_end_ += *got;
     file_ended_ = input_end_ < input_.size();
@@ -151,12 +121,13 @@ class LzFile {
     std::memcpy(buffer, input_.data() + input_begin_, from_block);
     input_begin_ += from_block;
     if (from_block == count || file_ended_) return static_cast<int>(from_block);
-    const std::optional<std::size_t> got = ReadFully(fd_, buffer + from_block, count - from_block);
+    const std::optional<std::size_t> got =
+        posix::host::ReadFully(file_.get(), buffer + from_block, count - from_block);
     if (!got) return kErrorRead;
     return static_cast<int>(from_block + *got);
   }
 
-  int fd_;
+  UniqueDescriptor file_;
   std::vector<std::uint8_t> input_;
   std::size_t input_begin_ = 0;
   std::size_t input_end_ = 0;
@@ -201,10 +172,12 @@ HandleTable& Handles() {
 }  // namespace
 
 int LzOpenRead(std::string_view path) {
-  int fd = OpenRegularFile(path);
-  if (fd < 0) fd = OpenRegularFile(CompressedName(path));
-  if (fd < 0) return kErrorBadHandle;
-  auto file = std::make_shared<LzFile>(fd);
+  // Any failure to open the name, not only a missing file, makes the library try the
+  // compressed name; the last error is then that open's.
+  UniqueDescriptor file_descriptor(OpenForExpansion(path));
+  if (!file_descriptor.valid()) file_descriptor.reset(OpenForExpansion(CompressedName(path)));
+  if (!file_descriptor.valid()) return kErrorBadHandle;
+  auto file = std::make_shared<LzFile>(std::move(file_descriptor));
   if (!file->Start()) return kErrorBadHandle;
   return Handles().Add(std::move(file));
 }

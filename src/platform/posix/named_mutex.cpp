@@ -1,4 +1,4 @@
-// Implements the posix specific portion of the named mutexes.
+// Implements platform/named_mutex.h, the named mutexes, on the host.
 //
 // A named mutex is a file, <prefix>/.qz-sync/<name>, shared by every process that uses the
 // layer with the same prefix. A process opens the file once per mutex and keeps its claims
@@ -25,12 +25,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,15 +36,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/byte_locks.h"
-#include "platform/posix/host_paths.h"
+#include "platform/posix/host/byte_locks.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_paths.h"
+#include "platform/posix/host/last_error.h"
 
 namespace qz::platform {
 
 namespace {
 
-constexpr std::uint32_t kErrorInvalidHandle = 6;
-constexpr std::uint32_t kErrorNotOwner = 288;
+namespace host = posix::host;
+using posix::kErrorInvalidHandle;
+using posix::kErrorNotOwner;
 
 constexpr off_t kStateByte = 0;
 constexpr off_t kOwnedLockByte = 1;
@@ -58,18 +59,14 @@ enum class Blocking { kNo, kYes };
 
 bool SetLock(int fd, off_t byte, short type, Blocking blocking) {
   struct flock lock = posix::ByteRangeLock(type, byte);
-  const int command = blocking == Blocking::kYes ? F_OFD_SETLKW : F_OFD_SETLK;
-  while (fcntl(fd, command, &lock) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  return host::SetLock(fd, lock, blocking == Blocking::kYes);
 }
 
-bool WriteState(int fd, char mark) { return pwrite(fd, &mark, 1, kStateByte) == 1; }
+bool WriteState(int fd, char mark) { return host::WriteAt(fd, &mark, 1, kStateByte) == 1; }
 
 bool StateSaysHeld(int fd) {
   char mark = kFreeMark;
-  return pread(fd, &mark, 1, kStateByte) == 1 && mark == kHeldMark;
+  return host::ReadAt(fd, &mark, 1, kStateByte) == 1 && mark == kHeldMark;
 }
 
 // Whether the path still names the file open as `fd` (the last holder of a mutex removes
@@ -77,7 +74,7 @@ bool StateSaysHeld(int fd) {
 bool StillNamedBy(const std::string& path, int fd) {
   struct stat named;
   struct stat open;
-  return stat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+  return host::Status(path, named) && host::OpenStatus(fd, open) && named.st_dev == open.st_dev &&
          named.st_ino == open.st_ino;
 }
 
@@ -117,31 +114,31 @@ bool JoinMutex(int fd) {
 // Opens and joins the mutex file of `path`; -1 on failure (errno tells why).
 int OpenMutexFile(const std::string& path) {
   for (;;) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = host::Open(path, O_RDWR | O_CREAT, 0666);
     if (fd < 0) return -1;
     if (!JoinMutex(fd)) {
       const int error = errno;
-      close(fd);
+      host::Close(fd);
       errno = error;
       return -1;
     }
     if (StillNamedBy(path, fd)) return fd;
-    close(fd);  // its last holder removed it meanwhile: the mutex is a new one
+    host::Close(fd);  // its last holder removed it meanwhile: the mutex is a new one
   }
 }
 
 // An unnamed mutex is nobody else's: its file has no name left.
 int OpenUnnamedMutexFile() {
   std::string path = SyncFolder() + "/unnamed-XXXXXX";
-  const int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(path.c_str());
+  const int fd = host::OpenUnique(path);
+  if (fd >= 0) host::Delete(path);
   return fd;
 }
 
 // One mutex as this process has it.
 struct NamedMutex {
   NamedMutex(int file, std::string file_path) : fd(file), path(std::move(file_path)) {}
-  ~NamedMutex() { close(fd); }
+  ~NamedMutex() { host::Close(fd); }
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
@@ -198,7 +195,7 @@ void LeaveMutex(MutexTable& table, const std::shared_ptr<NamedMutex>& mutex) {
   SetLock(mutex->fd, kOpenLockByte, F_UNLCK, Blocking::kNo);
   if (SetLock(mutex->fd, kOpenLockByte, F_WRLCK, Blocking::kNo)) {
     // Nobody else has it open: the mutex ends.
-    if (!mutex->path.empty() && StillNamedBy(mutex->path, mutex->fd)) unlink(mutex->path.c_str());
+    if (!mutex->path.empty() && StillNamedBy(mutex->path, mutex->fd)) host::Delete(mutex->path);
     if (mutex->taken_here) LetGo(*mutex, kFreeMark);
     SetLock(mutex->fd, kOpenLockByte, F_UNLCK, Blocking::kNo);
     Forget(table, mutex);
@@ -233,8 +230,7 @@ thread_local ThreadOwnership this_thread_owns;
 
 // The mutex of that name as this process has it, opened or joined again; null on failure.
 std::shared_ptr<NamedMutex> OpenNamedMutex(MutexTable& table, std::string_view name) {
-  std::error_code ignored;
-  std::filesystem::create_directories(SyncFolder(), ignored);
+  host::MakeFolders(SyncFolder());
   if (name.empty()) {
     const int fd = OpenUnnamedMutexFile();
     return fd < 0 ? nullptr : std::make_shared<NamedMutex>(fd, std::string());

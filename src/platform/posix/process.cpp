@@ -1,9 +1,12 @@
-// Implements the posix specific portion of the process and time services.
+// Implements platform/process.h, the process and time services, on the host.
 //
 // A program is started the way a Windows user would expect its file to run, without
 // needing its run bit (files that an update writes carry none, as on Windows): a file
 // that starts with "#!" through its interpreter, a file that starts with "MZ" through
 // wine when Wine is installed, any other file directly, its run bit added when missing.
+// The module is first opened as CreateProcess opens it, through the one route of
+// host_files.h (reading, sharing reading only), so a module held by a handle that denies
+// reading, or open for writing, cannot be started, as on Windows.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -14,23 +17,28 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/posix/command_line.h"
-#include "platform/posix/host_paths.h"
+#include "platform/files.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_files.h"
+#include "platform/posix/host/last_error.h"
+#include "platform/posix/host/unique_descriptor.h"
+#include "platform/posix/parsers/command_line.h"
 
 namespace qz::platform {
 
 namespace {
 
-std::string FirstLine(const std::string& host_path, std::size_t limit) {
-  std::ifstream file(host_path, std::ios::binary);
-  std::string line;
-  char c;
-  while (line.size() < limit && file.get(c) && c != '\n') line += c;
-  return line;
+using posix::UniqueDescriptor;
+
+// The first line of the open module, at most `limit` bytes of it.
+std::string FirstLine(int fd, std::size_t limit) {
+  std::string head(limit, '\0');
+  const std::optional<std::size_t> got = posix::host::ReadFully(fd, head.data(), head.size());
+  head.resize(got.value_or(0));
+  return head.substr(0, head.find('\n'));
 }
 
 // The program on PATH with this name, or empty.
@@ -45,7 +53,7 @@ std::string FindOnPath(const std::string& name) {
     std::string candidate = folders.substr(start, end - start);
     if (!candidate.empty()) {
       candidate += "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      if (posix::host::IsExecutable(candidate)) return candidate;
     }
     start = end + 1;
   }
@@ -53,9 +61,8 @@ std::string FindOnPath(const std::string& name) {
 }
 
 // The host argument vector that runs `host_module` with the Windows arguments.
-std::vector<std::string> HostArguments(const std::string& host_module,
+std::vector<std::string> HostArguments(const std::string& host_module, const std::string& head,
                                        std::vector<std::string> arguments, std::string& program) {
-  const std::string head = FirstLine(host_module, 256);
   std::vector<std::string> host;
   if (head.rfind("#!", 0) == 0) {
     // "#!interpreter [one argument]", as the kernel reads it.
@@ -79,8 +86,8 @@ std::vector<std::string> HostArguments(const std::string& host_module,
     host.push_back(host_module);
   } else {
     struct stat info;
-    if (stat(host_module.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) == 0) {
-      chmod(host_module.c_str(), info.st_mode | S_IXUSR | S_IXGRP | S_IXOTH);
+    if (posix::host::Status(host_module, info) && (info.st_mode & S_IXUSR) == 0) {
+      posix::host::ChangeMode(host_module, info.st_mode | S_IXUSR | S_IXGRP | S_IXOTH);
     }
     program = host_module;
     host.push_back(arguments.empty() ? host_module : arguments.front());
@@ -92,19 +99,22 @@ std::vector<std::string> HostArguments(const std::string& host_module,
 }  // namespace
 
 bool StartProcess(std::string_view module_path, std::string_view command_line) {
-  const std::string host_module = posix::HostPath(module_path);
-  struct stat info;
-  if (host_module.empty() || stat(host_module.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    posix::SetLastError(2);  // ERROR_FILE_NOT_FOUND
-    return false;
+  const posix::HostPathLookup where = posix::LookUpHostPath(module_path);
+  std::string head;
+  {
+    const UniqueDescriptor module(posix::OpenHostFile(where, {.read = true}, {.read = true},
+                                                      posix::Disposition::kOpenExisting));
+    if (!module.valid()) return false;  // not found, a folder, or a sharing violation
+    struct stat info;
+    if (!posix::host::OpenStatus(module.get(), info) || !S_ISREG(info.st_mode)) {
+      return posix::Failed(kErrorFileNotFound);
+    }
+    head = FirstLine(module.get(), 256);
   }
   std::string program;
   const std::vector<std::string> host =
-      HostArguments(host_module, posix::SplitCommandLine(command_line), program);
-  if (host.empty()) {
-    posix::SetLastError(193);  // ERROR_BAD_EXE_FORMAT
-    return false;
-  }
+      HostArguments(where.path, head, posix::SplitCommandLine(command_line), program);
+  if (host.empty()) return posix::Failed(posix::kErrorBadExeFormat);
   std::vector<char*> argv;
   for (const std::string& argument : host) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -116,8 +126,8 @@ bool StartProcess(std::string_view module_path, std::string_view command_line) {
   if (pipe2(report, O_CLOEXEC) != 0) return false;
   const pid_t child = fork();
   if (child < 0) {
-    close(report[0]);
-    close(report[1]);
+    posix::host::Close(report[0]);
+    posix::host::Close(report[1]);
     return false;
   }
   if (child == 0) {
@@ -129,11 +139,11 @@ bool StartProcess(std::string_view module_path, std::string_view command_line) {
     }
     _exit(0);
   }
-  close(report[1]);
+  posix::host::Close(report[1]);
   waitpid(child, nullptr, 0);
   int error = 0;
-  const ssize_t got = read(report[0], &error, sizeof(error));
-  close(report[0]);
+  const ssize_t got = posix::host::ReadSome(report[0], &error, sizeof(error));
+  posix::host::Close(report[0]);
   if (got > 0) {
     posix::SetLastErrorFromErrno(error);
     return false;

@@ -1,15 +1,15 @@
-// Implements the posix specific portion of the registry service: values are read from
-// Wine's text registry files in the prefix, HKEY_LOCAL_MACHINE from "system.reg" and
+// Implements platform/registry.h, the registry service: values are read from Wine's text
+// registry files in the prefix, HKEY_LOCAL_MACHINE from "system.reg" and
 // HKEY_CURRENT_USER from "user.reg". The files are only read; Wine writes them back
-// lazily, so values that a Wine program has just set may not be in them yet.
+// lazily, so values that a Wine program has just set may not be in them yet. They are the
+// machine's files, not files of the logic: no Windows program opens them, so they are read
+// through the host calls without share modes (a handle on them must not hide the registry).
 #include "platform/registry.h"
 
-#include <fstream>
-#include <iterator>
-
-#include "platform/posix/ansi_code_page.h"
-#include "platform/posix/host_paths.h"
-#include "platform/posix/registry_text.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_paths.h"
+#include "platform/posix/parsers/ansi_code_page.h"
+#include "platform/posix/parsers/registry_text.h"
 
 namespace qz::platform {
 
@@ -18,12 +18,6 @@ namespace {
 std::string HiveFile(RegistryHive hive) {
   return posix::PrefixFolder() +
          (hive == RegistryHive::kLocalMachine ? "/system.reg" : "/user.reg");
-}
-
-std::optional<std::string> ReadHostFile(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
 // The ANSI registry functions hand out the three string types converted from the UTF-16
@@ -45,7 +39,7 @@ std::string AsAnsiReadGivesIt(const posix::StoredRegistryValue& value) {
 std::optional<std::string> ReadRegistryValue(RegistryHive hive, std::string_view key_path,
                                              std::string_view value_name,
                                              std::size_t max_bytes) {
-  const auto file_text = ReadHostFile(HiveFile(hive));
+  const auto file_text = posix::host::ReadWholeFile(HiveFile(hive));
   if (!file_text) return std::nullopt;
   const auto stored = posix::FindRegistryValue(*file_text, key_path, value_name);
   if (!stored) return std::nullopt;

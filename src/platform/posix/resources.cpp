@@ -1,5 +1,5 @@
-// Implements the posix specific portion of the resource services: texts come from the
-// table that the build generates from resources/strings.txt.
+// Implements the text part of platform/resources.h: texts come from the table that the
+// build generates from resources/strings.txt (the DATA part is data_resources.cpp).
 #include "platform/resources.h"
 
 #include "platform/posix/string_table.h"

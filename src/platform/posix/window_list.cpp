@@ -1,4 +1,4 @@
-// Implements the posix specific portion of the top-level window services.
+// Implements platform/window_list.h, the top-level window services, on the host.
 //
 // The terminal has no windows to show, but other processes must see that a program's
 // window exists. A window is a file in <prefix>/.qz-windows/ that holds its class name
@@ -17,19 +17,24 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 
-#include "platform/posix/byte_locks.h"
-#include "platform/posix/host_paths.h"
+#include "platform/posix/host/byte_locks.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_paths.h"
+#include "platform/posix/host/last_error.h"
+#include "platform/posix/host/unique_descriptor.h"
+#include "platform/posix/parsers/letter_case.h"
 
 namespace qz::platform {
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace host = posix::host;
+using posix::EqualIgnoringCase;
+using posix::UniqueDescriptor;
 
 constexpr off_t kAliveLockByte = 0;
 
@@ -39,20 +44,13 @@ struct flock AliveLock(short type) { return posix::ByteRangeLock(type, kAliveLoc
 
 bool IsAlive(int fd) {
   struct flock probe = AliveLock(F_RDLCK);
-  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return true;  // cannot tell: leave it be
+  if (!host::QueryLock(fd, probe)) return true;  // cannot tell: leave it be
   return probe.l_type != F_UNLCK;
 }
 
 std::intptr_t FileNumber(int fd) {
   struct stat info;
-  return fstat(fd, &info) == 0 ? static_cast<std::intptr_t>(info.st_ino) : 0;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return host::OpenStatus(fd, info) ? static_cast<std::intptr_t>(info.st_ino) : 0;
 }
 
 // A window of this process.
@@ -97,16 +95,9 @@ std::string NewWindowFileName(unsigned long long count) {
   return ZeroPadded(stamp, 20) + "-" + std::to_string(getpid()) + "-" + std::to_string(count);
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  return write(fd, data.data(), data.size()) == static_cast<ssize_t>(data.size());
-}
-
 // The class name that a window file holds: everything before the NUL.
 std::string ReadClassName(int fd) {
-  std::string content;
-  std::string chunk(512, '\0');
-  ssize_t got;
-  while ((got = read(fd, chunk.data(), chunk.size())) > 0) content.append(chunk, 0, static_cast<std::size_t>(got));
+  const std::string content = host::ReadToEnd(fd).value_or(std::string());
   return content.substr(0, content.find('\0'));
 }
 
@@ -114,27 +105,25 @@ std::string ReadClassName(int fd) {
 // another file.
 void RemoveStale(const std::string& path, int fd) {
   struct stat named;
-  if (stat(path.c_str(), &named) == 0 && static_cast<std::intptr_t>(named.st_ino) == FileNumber(fd)) {
-    unlink(path.c_str());
+  if (host::Status(path, named) && static_cast<std::intptr_t>(named.st_ino) == FileNumber(fd)) {
+    host::Delete(path);
   }
 }
 
 }  // namespace
 
 std::vector<TopLevelWindow> TopLevelWindows(std::size_t class_name_buffer_size) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(WindowFolder(), error)) {
-    std::string name = entry.path().filename().string();
-    if (!name.empty() && name.front() != '.') names.push_back(std::move(name));  // "." files are being made
-  }
+  std::vector<std::string> names = host::FolderNames(WindowFolder()).value_or(std::vector<std::string>());
+  // "." and "..", and "." files that are being made.
+  std::erase_if(names, [](const std::string& name) { return name.empty() || name.front() == '.'; });
   std::sort(names.begin(), names.end(), std::greater<>());
 
   std::vector<TopLevelWindow> windows;
   for (const std::string& name : names) {
     const std::string path = WindowFolder() + "/" + name;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // destroyed meanwhile
+    const UniqueDescriptor file(host::Open(path, O_RDONLY));
+    if (!file.valid()) continue;  // destroyed meanwhile
+    const int fd = file.get();
     if (IsAlive(fd)) {
       std::string class_name = ReadClassName(fd);
       // GetClassNameA fills a buffer of that many characters, the terminator included.
@@ -143,7 +132,6 @@ std::vector<TopLevelWindow> TopLevelWindows(std::size_t class_name_buffer_size) 
     } else {
       RemoveStale(path, fd);
     }
-    close(fd);
   }
   return windows;
 }
@@ -153,29 +141,29 @@ WindowHandle CreateTopLevelWindow(std::string_view class_name, std::string_view 
   OwnWindows& own = TheOwnWindows();
   std::lock_guard guard(own.lock);
   const std::string registered = RegisteredClassName(own, class_name);
-  std::error_code ignored;
-  fs::create_directories(WindowFolder(), ignored);
+  host::MakeFolders(WindowFolder());
 
   // The file is made under a "." name and locked before it gets its real name, so that no
   // other process ever sees it without its lock.
   const std::string file_name = NewWindowFileName(++own.created);
   const std::string making = WindowFolder() + "/." + file_name;
   const std::string path = WindowFolder() + "/" + file_name;
-  const int fd = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  UniqueDescriptor file(host::Open(making, O_RDWR | O_CREAT | O_EXCL, 0666));
+  if (!file.valid()) {
     posix::SetLastErrorFromErrno(errno);
     return WindowHandle();
   }
   struct flock alive = AliveLock(F_WRLCK);
-  const std::intptr_t number = FileNumber(fd);
-  if (fcntl(fd, F_OFD_SETLK, &alive) != 0 || number == 0 ||
-      !WriteAll(fd, registered + '\0' + std::string(title)) || rename(making.c_str(), path.c_str()) != 0) {
+  const std::intptr_t number = FileNumber(file.get());
+  const std::string content = registered + '\0' + std::string(title);
+  if (!host::SetLock(file.get(), alive, /*wait=*/false) || number == 0 ||
+      !host::WriteFully(file.get(), content.data(), content.size()) || !host::Rename(making, path)) {
     posix::SetLastErrorFromErrno(errno);
-    unlink(making.c_str());
-    close(fd);
+    host::Delete(making);
     return WindowHandle();
   }
-  own.windows.emplace(number, OwnWindow{fd, path, registered});
+  // The descriptor stays open with the window: its lock says that the window lives.
+  own.windows.emplace(number, OwnWindow{file.release(), path, registered});
   return WindowHandle(number);
 }
 
@@ -184,8 +172,8 @@ void DestroyTopLevelWindow(WindowHandle window) {
   std::lock_guard guard(own.lock);
   const auto found = own.windows.find(window.value());
   if (found == own.windows.end()) return;
-  unlink(found->second.path.c_str());  // first, so that nobody finds it without its lock
-  close(found->second.fd);
+  host::Delete(found->second.path);  // first, so that nobody finds it without its lock
+  host::Close(found->second.fd);
   own.windows.erase(found);
 }
 

@@ -1,9 +1,10 @@
 // The posix backend's mapping of Windows paths onto a Wine-style prefix, and the
 // temporary folder it reads from the prefix.
-#include "platform/posix/host_paths.h"
+#include "platform/posix/host/host_paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -108,7 +109,7 @@ TEST_F(PrefixTest, TempFolderComesFromTheUserRegistry) {
 
 TEST_F(PrefixTest, TempFolderExpandsTheProfileVariable) {
   std::ofstream(prefix_ + "/user.reg")
-      << "[Environment] 1702540000\n"
+      << "WINE REGISTRY Version 2\n\n[Environment] 1702540000\n"
       << "\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n";
   const std::string folder = TempFolder();
   EXPECT_EQ(folder.rfind("C:\\users\\", 0), 0u) << folder;
@@ -136,6 +137,53 @@ TEST_F(PrefixTest, NewNamesKeepTheirCaseUnderExistingFolders) {
   ASSERT_TRUE(CloseFile(file));
   EXPECT_TRUE(fs::is_regular_file(prefix_ + "/drive_c/Data/NewFolder/MixedCase.Txt"));
   EXPECT_FALSE(fs::exists(prefix_ + "/drive_c/DATA"));
+}
+
+// Runs `change` in a child process and waits until it has ended.
+template <typename Change>
+void InAnotherProcess(Change change) {
+  const pid_t child = fork();
+  if (child == 0) {
+    change();
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Names in other letter case are found through a kept listing of each folder: every change
+// to the folder, made directly on the host or by another process (one that uses the layer
+// too), is seen by the very next lookup, and so is a new folder in the old one's place.
+TEST_F(PrefixTest, LookupSeesEveryChangeToAFolderAtOnce) {
+  MakeFolder("drive_c/Work");
+  const std::string work = prefix_ + "/drive_c/Work/";
+  EXPECT_EQ(HostPath("C:\\WORK\\README.TXT"), work + "README.TXT") << "no such name: as given";
+  std::ofstream(work + "readme.txt").put('x');
+  EXPECT_EQ(HostPath("C:\\WORK\\README.TXT"), work + "readme.txt");
+  fs::rename(work + "readme.txt", work + "ReadMe.txt");
+  EXPECT_EQ(HostPath("C:\\WORK\\README.TXT"), work + "ReadMe.txt");
+  fs::remove(work + "ReadMe.txt");
+  EXPECT_EQ(HostPath("C:\\WORK\\README.TXT"), work + "README.TXT");
+
+  InAnotherProcess([&] { std::ofstream(work + "other.txt").put('x'); });
+  EXPECT_EQ(HostPath("C:\\WORK\\OTHER.TXT"), work + "other.txt");
+  // A child made by fork starts with the parent's kept listings: its own lookups must
+  // neither go stale nor take the reports the parent needs.
+  InAnotherProcess([&] {
+    if (HostPath("C:\\WORK\\OTHER.TXT") != work + "other.txt") _exit(1);
+    std::ofstream(work + "third.txt").put('x');
+    if (HostPath("C:\\WORK\\THIRD.TXT") != work + "third.txt") _exit(1);
+  });
+  EXPECT_EQ(HostPath("C:\\WORK\\THIRD.TXT"), work + "third.txt");
+
+  fs::rename(prefix_ + "/drive_c/Work", prefix_ + "/drive_c/Old");
+  MakeFolder("drive_c/Work");
+  std::ofstream(work + "fresh.txt").put('x');
+  EXPECT_EQ(HostPath("C:\\WORK\\FRESH.TXT"), work + "fresh.txt");
+  EXPECT_EQ(HostPath("C:\\WORK\\OTHER.TXT"), work + "OTHER.TXT") << "the old folder's names are gone";
+  EXPECT_EQ(HostPath("C:\\OLD\\OTHER.TXT"), prefix_ + "/drive_c/Old/other.txt");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "scratch_folder.h"
 
 namespace qz::platform {
@@ -42,6 +43,18 @@ TEST(ReadOnlyAsRootTest, CopyDoesNotOverwriteReadOnlyTarget) {
   EXPECT_FALSE(CopyFile(scratch / "source.txt", scratch / "target.txt", true));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   EXPECT_EQ(ReadText(scratch / "target.txt"), "old");
+}
+
+// The profile writer opens the file for writing: a read-only file refuses it.
+TEST(ReadOnlyAsRootTest, ProfileWriteLeavesReadOnlyFileAlone) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "QZUpdate.ini";
+  WriteText(path, "[Status]\r\nCurStat=1\r\n");
+  ASSERT_TRUE(SetAttributesReadOnly(path));
+  EXPECT_FALSE(WriteProfileString("Status", "CurStat", "3", path));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_EQ(ReadText(path), "[Status]\r\nCurStat=1\r\n");
+  EXPECT_EQ(ReadProfileInt("Status", "CurStat", 0, path), 1) << "reading is still allowed";
 }
 
 TEST(CaseOnlyRenameTest, RenameTakesTheNewSpelling) {

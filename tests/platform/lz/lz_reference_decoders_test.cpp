@@ -1,5 +1,6 @@
-// Our encoder's files read by SZDD decoders written by others: libmspack and, when it is
-// installed, the msexpand tool. Host files only; this part runs natively.
+// Our encoder's files read by SZDD decoders written by others: libmspack and the msexpand
+// tool (package mscompress, which tools/install-dependencies installs: a machine without
+// it fails here rather than passing unchecked). Host files only; this part runs natively.
 #include <gtest/gtest.h>
 #include <mspack.h>
 #include <stdlib.h>
@@ -79,9 +80,8 @@ TEST_P(ReferenceDecoderTest, Libmspack) {
 }
 
 TEST_P(ReferenceDecoderTest, Msexpand) {
-  if (system("command -v msexpand >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "msexpand (package mscompress) is not installed";
-  }
+  ASSERT_EQ(system("command -v msexpand >/dev/null 2>&1"), 0)
+      << "msexpand (package mscompress) is not installed; tools/install-dependencies installs it";
   const fs::path expanded = folder_ / "sample.bin";
   const std::string command =
       "msexpand < '" + compressed_.string() + "' > '" + expanded.string() + "'";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lz_fixtures.h"
+#include "platform/files.h"
 #include "platform/lz.h"
 #include "scratch_folder.h"
 #include "szdd_encoder.h"
@@ -208,6 +209,37 @@ TEST(LzOpenTest, MissingFileIsLookedForUnderItsCompressedName) {
   // Only when the file itself is missing.
   WriteBytes(folder / "setup.exe", ToBytes("the file itself"));
   EXPECT_EQ(Expand(folder / "setup.exe"), ToBytes("the file itself"));
+}
+
+// The library opens a file as OpenFile does for reading: sharing reading and writing. A
+// handle that denies reading keeps the file out; the library then tries the compressed
+// name, as for a missing file, so the last error is that open's (file not found) and a
+// file under the compressed name is read instead. While the expansion handle is open, it
+// keeps out an open that denies reading and a deletion.
+TEST(LzSharingTest, FileAndExpansionHandleKeepEachOtherOut) {
+  ScratchFolder folder;
+  const std::string path = folder / "chunk.bin";
+  WriteBytes(path, Encode(ToBytes("expanded")));
+  const FileHandle held = OpenFile(path, OpenMode::kReadExclusiveExisting);
+  ASSERT_TRUE(held.valid());
+  EXPECT_LE(LzOpenRead(path), 0);
+  EXPECT_EQ(LastError(), kErrorFileNotFound);
+  WriteBytes(folder / "chunk.bi_", Encode(ToBytes("compressed name")));
+  EXPECT_EQ(Expand(path), ToBytes("compressed name"));
+  EXPECT_TRUE(CloseFile(held));
+
+  const FileHandle sharing_reading = OpenFile(path, OpenMode::kReadWriteShareReadExisting);
+  ASSERT_TRUE(sharing_reading.valid());
+  const int handle = LzOpenRead(path);
+  ASSERT_GT(handle, 0) << "a handle that shares reading lets the library in";
+  EXPECT_TRUE(CloseFile(sharing_reading));
+  EXPECT_FALSE(OpenFile(path, OpenMode::kReadExclusiveExisting).valid());
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+  EXPECT_FALSE(DeleteFile(path));
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+  EXPECT_EQ(Expand(path), ToBytes("expanded")) << "a second expansion handle shares the file";
+  LzClose(handle);
+  EXPECT_TRUE(DeleteFile(path));
 }
 
 TEST(LzHandleTest, SeveralFilesOpenAtOnce) {

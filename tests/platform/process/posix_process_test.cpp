@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/posix/command_line.h"
+#include "platform/posix/parsers/command_line.h"
 #include "platform/process.h"
 #include "scratch_folder.h"
 
@@ -33,18 +33,24 @@ TEST(SplitCommandLine, SplitsAsWindowsProgramsDo) {
   for (const Case& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.arguments) << c.line;
 }
 
-// Waits until the started program has written its file.
+// Waits until the started program has put its file in place. The program writes the
+// file under another name and renames it when it is complete, so the name appearing is
+// the signal that the whole text is there.
 std::string WaitForText(const std::string& path) {
-  for (int i = 0; i < 200 && !pf::PathExists(path); ++i) pf::SleepMilliseconds(25);
-  pf::SleepMilliseconds(50);
+  constexpr int kPatienceMilliseconds = 60000;  // only a program that never writes waits this long
+  for (int waited = 0; waited < kPatienceMilliseconds && !pf::PathExists(path); waited += 10) {
+    pf::SleepMilliseconds(10);
+  }
   return pf::PathExists(path) ? ReadText(path) : std::string("<not written>");
 }
 
 TEST(StartProcess, RunsAScriptWithoutItsRunBitThroughItsInterpreter) {
   ScratchFolder folder;
-  // The script writes its arguments, one a line, beside itself.
+  // The script writes its arguments, one a line, beside itself, then renames the
+  // complete file into place.
   WriteText(folder / "Orvane7.exe",
-            "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n");
+            "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+            "for a in \"$@\"; do echo \"$a\"; done > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n");
   ASSERT_TRUE(pf::StartProcess(folder / "Orvane7.exe", R"(Orvane7.exe /open "two words" a\"b)"));
   EXPECT_EQ(WaitForText(folder / "args.txt"), "/open\ntwo words\na\"b\n");
 }

@@ -22,6 +22,20 @@ TEST(StartProcess, FailsForAFileThatCannotRun) {
   EXPECT_FALSE(pf::StartProcess(folder / "Orvane7.exe", "Orvane7.exe"));
 }
 
+// CreateProcess opens the module for reading, sharing reading only: a handle that denies
+// reading, or one open for writing, keeps the module from being started.
+TEST(StartProcess, FailsForAModuleThatAHandleKeepsOut) {
+  for (const pf::OpenMode held_as : {pf::OpenMode::kReadExclusiveExisting, pf::OpenMode::kReadWriteShareReadExisting}) {
+    ScratchFolder folder;
+    WriteBytes(folder / "Orvane7.exe", Bytes{'M', 'Z', 0x00, 0x00});
+    const pf::FileHandle held = pf::OpenFile(folder / "Orvane7.exe", held_as);
+    ASSERT_TRUE(held.valid());
+    EXPECT_FALSE(pf::StartProcess(folder / "Orvane7.exe", "Orvane7.exe"));
+    EXPECT_EQ(pf::LastError(), pf::kErrorSharingViolation);
+    EXPECT_TRUE(pf::CloseFile(held));
+  }
+}
+
 TEST(LocalTime, IsAPlausibleDateAndTime) {
   const pf::LocalTime now = pf::CurrentLocalTime();
   EXPECT_GE(now.year, 2020);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 #include "scratch_folder.h"
 
@@ -255,7 +256,112 @@ TEST(ProfileWriteTest, IntoMissingFolderFails) {
   ScratchFolder folder;
   const std::string path = folder / "missing\\QZUpdate.ini";
   EXPECT_FALSE(WriteProfileString("Status", "CurStat", "3", path));
+  EXPECT_EQ(LastError(), kErrorPathNotFound);
   EXPECT_EQ(ReadProfileString("Status", "CurStat", "none", 10, path), "none");
+}
+
+// The profile functions open their file as the system's do: for reading (and writing, for
+// a write), sharing reading and writing. A handle that denies what they ask fails the
+// call with a sharing violation: a read gives the default, a write gives false and leaves
+// the file as it was. A read made before the handle was opened changes nothing.
+TEST(ProfileSharingTest, HandleThatDeniesSharingFailsTheCall) {
+  struct Case {
+    const char* name;
+    OpenMode held;
+    bool reads;   // whether reads still see the file
+    bool writes;  // whether a write still works
+  };
+  const Case cases[] = {
+      {"held without sharing", OpenMode::kReadExclusiveExisting, false, false},
+      {"held for writing, sharing reading", OpenMode::kReadWriteShareReadExisting, true, false},
+  };
+  constexpr std::string_view kText = "[s]\r\nk=value\r\nn=5\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string path = folder / "held.ini";
+    WriteText(path, kText);
+    ASSERT_EQ(ReadProfileString("s", "k", "default", 100, path), "value");
+
+    const FileHandle held = OpenFile(path, c.held);
+    ASSERT_TRUE(held.valid());
+    EXPECT_EQ(ReadProfileString("s", "k", "default", 100, path), c.reads ? "value" : "default");
+    if (!c.reads) {
+      EXPECT_EQ(LastError(), kErrorSharingViolation);
+    }
+    EXPECT_EQ(ReadProfileInt("s", "n", 7, path), c.reads ? 5 : 7);
+    if (!c.reads) {
+      EXPECT_EQ(LastError(), kErrorSharingViolation);
+    }
+    EXPECT_EQ(WriteProfileString("s", "k", "changed", path), c.writes);
+    if (!c.writes) {
+      EXPECT_EQ(LastError(), kErrorSharingViolation);
+    }
+    EXPECT_TRUE(CloseFile(held));
+
+    EXPECT_EQ(ReadText(path), kText);
+    EXPECT_TRUE(WriteProfileString("s", "k", "changed", path)) << "once the handle is closed";
+    EXPECT_EQ(ReadProfileString("s", "k", "default", 100, path), "changed");
+  }
+}
+
+// Changes made to the file other than through the profile functions are seen by the very
+// next call, whatever they keep of the file (its size, its name, the moment it was
+// written), and a write starts from the file as it is.
+TEST(ProfileChangeTest, ChangeMadeElsewhereIsSeenAtOnce) {
+  struct Case {
+    const char* name;
+    std::string_view changed_text;  // empty: the file is deleted
+    bool by_rename;                 // the new text comes as another file renamed into place
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"same size, in place", "[s]\r\nk=2\r\n", false, "2"},
+      {"longer", "[s]\r\nk=222\r\n", false, "222"},
+      {"shorter", "[s]\r\nk=\r\n", false, ""},
+      {"same size, renamed into place", "[s]\r\nk=3\r\n", true, "3"},
+      {"deleted", "", false, "gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string path = folder / "changing.ini";
+    WriteText(path, "[s]\r\nk=1\r\n");
+    ASSERT_EQ(ReadProfileString("s", "k", "gone", 100, path), "1");
+    if (c.changed_text.empty()) {
+      ASSERT_TRUE(DeleteFile(path));
+    } else if (c.by_rename) {
+      WriteText(folder / "next.ini", c.changed_text);
+      ASSERT_TRUE(DeleteFile(path));
+      ASSERT_TRUE(MoveFile(folder / "next.ini", path));
+    } else {
+      WriteText(path, c.changed_text);
+    }
+    EXPECT_EQ(ReadProfileString("s", "k", "gone", 100, path), c.expected);
+  }
+}
+
+TEST(ProfileChangeTest, RapidSameSizeChangesAreEachSeen) {
+  ScratchFolder folder;
+  const std::string path = folder / "counter.ini";
+  // Each change comes right after a read, within the same tick of the clock that stamps
+  // the file: only the bytes tell the versions apart.
+  for (int value = 0; value < 10; ++value) {
+    WriteText(path, "[s]\r\nk=" + std::to_string(value) + "\r\n");
+    EXPECT_EQ(ReadProfileInt("s", "k", -1, path), value);
+    EXPECT_TRUE(WriteProfileString("s", "k", std::to_string(value + 10), path));
+    EXPECT_EQ(ReadProfileInt("s", "k", -1, path), value + 10);
+  }
+}
+
+TEST(ProfileChangeTest, WriteStartsFromTheFileAsItIsNow) {
+  ScratchFolder folder;
+  const std::string path = folder / "QZUpdate.ini";
+  WriteText(path, "[Status]\r\nCurStat=1\r\n");
+  ASSERT_EQ(ReadProfileInt("Status", "CurStat", 0, path), 1);
+  WriteText(path, "[Status]\r\nCurStat=1\r\n[Other]\r\nx=9\r\n");
+  ASSERT_TRUE(WriteProfileString("Status", "CurStat", "3", path));
+  EXPECT_EQ(ReadText(path), "[Status]\r\nCurStat=3\r\n[Other]\r\nx=9\r\n");
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ std::string Bytes(std::string_view text) { return std::string(text); }
 
 TEST(ReadRegistryValue, GivesWhatTheAnsiReadGivesForWhatTheEditorWrote) {
   const ImportedRegistry imported(TestRegistryFile());
-  if (!imported.unavailable().empty()) GTEST_SKIP() << imported.unavailable();
+  // The test command installs Wine (tools/install-dependencies): without it the values
+  // cannot be written, and the test fails rather than pass unchecked.
+  ASSERT_EQ(imported.unavailable(), "");
   ASSERT_EQ(imported.failure(), "");
 
   const ReadCase cases[] = {

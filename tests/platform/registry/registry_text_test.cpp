@@ -8,8 +8,8 @@
 #include <string>
 
 #include "host_folder.h"
-#include "platform/posix/ansi_code_page.h"
-#include "platform/posix/registry_text.h"
+#include "platform/posix/parsers/ansi_code_page.h"
+#include "platform/posix/parsers/registry_text.h"
 #include "platform/registry.h"
 
 namespace qz::platform::posix {

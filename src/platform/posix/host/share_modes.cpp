@@ -1,13 +1,15 @@
-// The share-mode marks: read locks on fixed bytes near the largest file offset.
-#include "platform/posix/share_modes.h"
-
-#include "platform/posix/byte_locks.h"
+// The share-mode marks: read locks on fixed bytes near the largest file offset
+// (share_modes.h).
+#include "platform/posix/host/share_modes.h"
 
 #include <fcntl.h>
 #include <sched.h>
 
 #include <cerrno>
 #include <limits>
+
+#include "platform/posix/host/byte_locks.h"
+#include "platform/posix/host/host_calls.h"
 
 namespace qz::platform::posix {
 
@@ -32,19 +34,19 @@ struct flock LockOn(Mark mark, short type) {
 
 bool TakeMark(int fd, Mark mark) {
   struct flock lock = LockOn(mark, F_RDLCK);
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  return host::SetLock(fd, lock, /*wait=*/false);
 }
 
 // Whether an open other than `fd` holds the mark. The query sees no lock of `fd` itself.
 bool HeldElsewhere(int fd, Mark mark) {
   struct flock lock = LockOn(mark, F_WRLCK);
-  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return true;  // cannot tell: be safe
+  if (!host::QueryLock(fd, lock)) return true;  // cannot tell: be safe
   return lock.l_type != F_UNLCK;
 }
 
 void DropMarks(int fd) {
   struct flock lock = posix::ByteRangeLock(F_UNLCK, kFirstMarkByte, kMarkCount);
-  fcntl(fd, F_OFD_SETLK, &lock);
+  host::SetLock(fd, lock, /*wait=*/false);
 }
 
 bool TakeMarks(int fd, FileAccess access, FileSharing sharing) {
@@ -83,7 +85,7 @@ bool ClaimShareMode(int fd, FileAccess access, FileSharing sharing) {
 
 bool ClaimForDeletion(int fd) {
   struct flock lock = LockOn(Mark::kIsOpen, F_WRLCK);
-  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+  if (host::SetLock(fd, lock, /*wait=*/false)) return true;
   // A descriptor open only for reading cannot take a write lock: it can still ask.
   return errno == EBADF && !HeldElsewhere(fd, Mark::kIsOpen);
 }

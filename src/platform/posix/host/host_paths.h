@@ -1,8 +1,7 @@
-// The posix backend's machine: a Wine-style prefix. Implements the mapping of Windows
+// Implements the posix backend's machine, a Wine-style prefix: the mapping of Windows
 // paths onto the host file system, shared by every posix service that touches files.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,10 +30,5 @@ struct HostPathLookup {
   bool is_drive_root = false;  // the path names a drive's root folder ("C:\")
 };
 HostPathLookup LookUpHostPath(std::string_view windows_path);
-
-// The system error code of the last failed call on this thread, and setting it.
-void SetLastError(std::uint32_t code);
-// Sets the last error from an errno value and returns it.
-std::uint32_t SetLastErrorFromErrno(int error_number);
 
 }  // namespace qz::platform::posix

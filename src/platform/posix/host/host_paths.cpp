@@ -1,7 +1,6 @@
-// Windows paths onto the Wine-style prefix.
-#include "platform/posix/host_paths.h"
+// Windows paths onto the Wine-style prefix (host_paths.h).
+#include "platform/posix/host/host_paths.h"
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,30 +8,24 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/posix/host/folder_listings.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/parsers/letter_case.h"
+
 namespace qz::platform::posix {
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 bool Exists(const std::string& host_path) {
   struct stat info;
-  return lstat(host_path.c_str(), &info) == 0;
+  return host::LinkStatus(host_path, info);
 }
 
 bool IsFolder(const std::string& host_path) {
   struct stat info;
-  return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return host::Status(host_path, info) && S_ISDIR(info.st_mode);
 }
 
 std::string HomeFolder() {
@@ -89,22 +82,13 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
   return names;
 }
 
-// The name in `folder` that spells `name` with other letter case, or `name` itself when
-// the exact name exists or nothing matches.
-std::string FindNameIgnoringCase(const std::string& folder, const std::string& name) {
+// The name in `folder` that spells `name`: the name itself when it exists as spelt (the
+// common case, one status call), else the folder's name that matches it without regard
+// to letter case, else `name` as given.
+std::string NameInFolder(const std::string& folder, const std::string& name) {
   if (name == "..") return name;
   if (Exists(folder + "/" + name)) return name;
-  DIR* listing = opendir(folder.c_str());
-  if (listing == nullptr) return name;
-  std::string found = name;
-  while (const dirent* entry = readdir(listing)) {
-    if (EqualIgnoringCase(entry->d_name, name)) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  closedir(listing);
-  return found;
+  return FindNameIgnoringCase(folder, name).value_or(name);
 }
 
 }  // namespace
@@ -143,7 +127,7 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
   bool folder_exists = IsFolder(root);
   for (std::size_t i = 0; i < names.size(); ++i) {
     // Once a folder is missing nothing below it exists, so the names stay as given.
-    const std::string name = folder_exists ? FindNameIgnoringCase(folder, names[i]) : names[i];
+    const std::string name = folder_exists ? NameInFolder(folder, names[i]) : names[i];
     if (i + 1 == names.size()) {
       lookup.folder = folder;
       lookup.name_as_given = names[i];

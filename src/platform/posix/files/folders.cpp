@@ -1,33 +1,29 @@
-// Folders: creating and removing them, and FindFirstFile's listing of the names a
-// pattern matches.
-#include <dirent.h>
+// Implements the folder part of platform/files.h: creating and removing folders, and
+// FindFirstFile's listing of the names a pattern matches.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/posix/host_paths.h"
-#include "platform/posix/open_files.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_files.h"
+#include "platform/posix/host/host_paths.h"
+#include "platform/posix/host/last_error.h"
+#include "platform/posix/parsers/letter_case.h"
 
 namespace qz::platform {
 
 namespace {
 
+namespace host = posix::host;
+using posix::Failed;
 using posix::HostPathLookup;
+using posix::kErrorDirectory;
 using posix::LookUpHostPath;
 using posix::SetLastError;
 using posix::SetLastErrorFromErrno;
-
-constexpr std::uint32_t kErrorDirectory = 267;  // "the directory name is invalid"
-
-bool Failed(std::uint32_t code) {
-  SetLastError(code);
-  return false;
-}
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using posix::UpperAscii;
 
 // "*" matches any run of characters, "?" any one character; letter case does not count.
 bool MatchesWildcards(std::string_view name, std::string_view pattern) {
@@ -88,7 +84,7 @@ std::uint32_t CreateFolder(std::string_view path) {
     SetLastError(kErrorPathNotFound);
     return kErrorPathNotFound;
   }
-  if (mkdir(where.path.c_str(), 0777) == 0) return 0;
+  if (host::MakeFolder(where.path)) return 0;
   // An existing folder or file of that name gives kErrorAlreadyExists, a missing parent
   // kErrorPathNotFound.
   if (errno == ENOENT || errno == ENOTDIR) {
@@ -101,7 +97,7 @@ std::uint32_t CreateFolder(std::string_view path) {
 bool RemoveFolder(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   if (where.path.empty()) return Failed(kErrorPathNotFound);
-  if (rmdir(where.path.c_str()) == 0) return true;
+  if (host::RemoveFolder(where.path)) return true;
   if (errno == ENOTDIR && where.folder_exists) return Failed(kErrorDirectory);
   posix::SetPathErrorFromErrno(where, errno);
   return false;
@@ -117,22 +113,20 @@ std::vector<FolderEntry> ListFolder(std::string_view pattern) {
   const HostPathLookup folder =
       LookUpHostPath(split == 0 ? std::string_view(".") : pattern.substr(0, split));
   const std::string& host_folder = folder.path;
-  DIR* listing = host_folder.empty() ? nullptr : opendir(host_folder.c_str());
-  if (listing == nullptr) {
+  const std::optional<std::vector<std::string>> names =
+      host_folder.empty() ? std::nullopt : host::FolderNames(host_folder);
+  if (!names) {
     SetLastError(kErrorPathNotFound);
     return entries;
   }
-  while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
+  for (const std::string& name : *names) {
     // A drive's root folder has no "." and ".." entries.
     if (folder.is_drive_root && (name == "." || name == "..")) continue;
     if (!MatchesPattern(name, name_pattern)) continue;
     struct stat info;
-    const bool is_directory =
-        stat((host_folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    const bool is_directory = host::Status(host_folder + "/" + name, info) && S_ISDIR(info.st_mode);
     entries.push_back({name, is_directory});
   }
-  closedir(listing);
   std::sort(entries.begin(), entries.end(), ListsBefore);
   SetLastError(entries.empty() ? kErrorFileNotFound : 0);
   return entries;

@@ -1,18 +1,21 @@
-// The per-thread last error, and the system error code that stands for each errno value.
+// Implements LastError() of platform/files.h: the per-thread last error, and the system
+// error code that stands for each errno value (last_error.h).
+#include "platform/posix/host/last_error.h"
+
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/posix/host_paths.h"
 
 namespace qz::platform {
 
 namespace {
+using posix::kErrorInvalidHandle;
+
 // Windows keeps the last error per thread.
 thread_local std::uint32_t last_error = 0;
 
 // Codes of the system that have no constant in files.h because the logic never tests them.
 constexpr std::uint32_t kErrorGenFailure = 31;
-constexpr std::uint32_t kErrorInvalidHandle = 6;
 constexpr std::uint32_t kErrorTooManyOpenFiles = 4;
 constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 constexpr std::uint32_t kErrorNotSameDevice = 17;
@@ -54,6 +57,11 @@ std::uint32_t CodeForErrno(int error_number) {
 std::uint32_t LastError() { return last_error; }
 
 namespace posix {
+
+bool FailedWithErrno() {
+  SetLastErrorFromErrno(errno);
+  return false;
+}
 
 void SetLastError(std::uint32_t code) { last_error = code; }
 

@@ -1,105 +1,79 @@
-// Whole-file operations of platform/files.h: copy, move, delete, attributes, existence.
+// Implements the whole-file operations of platform/files.h: copy, move, delete,
+// attributes, existence.
 #include <fcntl.h>
-#include <stdio.h>  // renameat2
+#include <stdio.h>  // RENAME_NOREPLACE
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/posix/host_paths.h"
-#include "platform/posix/open_files.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_files.h"
+#include "platform/posix/host/host_paths.h"
+#include "platform/posix/host/last_error.h"
+#include "platform/posix/host/unique_descriptor.h"
 
 namespace qz::platform {
 
 namespace {
 
+namespace host = posix::host;
 using posix::Disposition;
+using posix::Failed;
+using posix::FailedWithErrno;
 using posix::HostPathLookup;
 using posix::LookUpHostPath;
 using posix::SetLastError;
-using posix::SetLastErrorFromErrno;
-
-bool Failed(std::uint32_t code) {
-  SetLastError(code);
-  return false;
-}
-
-bool FailedWithErrno() {
-  SetLastErrorFromErrno(errno);
-  return false;
-}
+using posix::UniqueDescriptor;
 
 // The path's status (links followed), or the missing-path error and false.
 bool StatExisting(const HostPathLookup& where, struct stat& info) {
   if (where.path.empty()) return Failed(kErrorPathNotFound);
-  if (stat(where.path.c_str(), &info) == 0) return true;
+  if (host::Status(where.path, info)) return true;
   posix::SetPathErrorFromErrno(where, errno);
   return false;
 }
 
-// A descriptor that closes itself.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // A descriptor to claim a file through before it is deleted or renamed. One that cannot
 // write can still tell whether the file is open elsewhere (see ClaimForDeletion).
 int OpenForClaim(const std::string& host_path) {
-  const int fd = open(host_path.c_str(), O_RDWR | O_CLOEXEC);
-  return fd >= 0 ? fd : open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = host::Open(host_path, O_RDWR);
+  return fd >= 0 ? fd : host::Open(host_path, O_RDONLY);
 }
 
 bool CopyContent(int from, int to) {
   std::vector<unsigned char> buffer(1 << 16);
   for (;;) {
-    const ssize_t got = read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = host::ReadSome(from, buffer.data(), buffer.size());
     if (got < 0) return FailedWithErrno();
     if (got == 0) return true;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t put = write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return FailedWithErrno();
-      done += put;
-    }
+    if (!host::WriteFully(to, buffer.data(), static_cast<std::size_t>(got))) return FailedWithErrno();
   }
 }
 
 // Windows' copy keeps the source's attributes (read-only among them) and its time of
 // last write.
 void CopyAttributes(int to, const struct stat& source) {
-  fchmod(to, source.st_mode & 07777);
+  host::ChangeOpenMode(to, source.st_mode & 07777);
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
-  futimens(to, times);
+  host::SetOpenTimes(to, times);
 }
 
 // A file's content moved to another file system: a copy, then the source deleted.
 bool MoveAcrossFileSystems(const HostPathLookup& from, const HostPathLookup& to) {
-  Descriptor source(open(from.path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueDescriptor source(host::Open(from.path, O_RDONLY));
   if (!source.valid()) return FailedWithErrno();
   struct stat info;
-  if (fstat(source.get(), &info) != 0) return FailedWithErrno();
-  Descriptor target(open(to.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!host::OpenStatus(source.get(), info)) return FailedWithErrno();
+  const UniqueDescriptor target(host::Open(to.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
   if (!target.valid()) return FailedWithErrno();
   if (!CopyContent(source.get(), target.get())) {
-    unlink(to.path.c_str());
+    host::Delete(to.path);
     return false;
   }
   CopyAttributes(target.get(), info);
-  if (unlink(from.path.c_str()) != 0) return FailedWithErrno();
+  if (!host::Delete(from.path)) return FailedWithErrno();
   return true;
 }
 
@@ -110,14 +84,14 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
   const HostPathLookup target_path = LookUpHostPath(to);
   // The source is read sharing reading and writing, as Wine's copy does: only an open
   // that does not share reading makes the copy fail with a sharing violation.
-  Descriptor source(posix::OpenHostFile(source_path, {.read = true}, {.read = true, .write = true},
+  const UniqueDescriptor source(posix::OpenHostFile(source_path, {.read = true}, {.read = true, .write = true},
                                         Disposition::kOpenExisting));
   if (!source.valid()) return false;
   struct stat info;
-  if (fstat(source.get(), &info) != 0) return FailedWithErrno();
+  if (!host::OpenStatus(source.get(), info)) return FailedWithErrno();
   // Without overwrite an existing target fails with kErrorFileExists; with it, a
   // read-only target fails with kErrorAccessDenied.
-  Descriptor target(posix::OpenHostFile(target_path, {.write = true}, {},
+  const UniqueDescriptor target(posix::OpenHostFile(target_path, {.write = true}, {},
                                         overwrite ? Disposition::kCreateAlways
                                                   : Disposition::kCreateNew));
   if (!target.valid()) return false;
@@ -136,7 +110,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
 
   std::string target = target_path.path;
   struct stat target_info;
-  if (stat(target.c_str(), &target_info) == 0) {
+  if (host::Status(target, target_info)) {
     const bool same_file =
         target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino;
     // Windows fails a move onto an existing name, unless it only changes the letter case
@@ -147,17 +121,15 @@ bool MoveFile(std::string_view from, std::string_view to) {
   }
 
   // A file that is open anywhere cannot be renamed: our opens never share deletion.
-  Descriptor claim(S_ISDIR(source_info.st_mode) ? -1 : OpenForClaim(source_path.path));
+  const UniqueDescriptor claim(S_ISDIR(source_info.st_mode) ? -1 : OpenForClaim(source_path.path));
   if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
 
   // The kernel refuses to replace a name that appeared since the check above; a file
   // system that cannot promise that falls back to the check alone.
   const unsigned flags = target == target_path.path ? RENAME_NOREPLACE : 0;
-  int renamed = renameat2(AT_FDCWD, source_path.path.c_str(), AT_FDCWD, target.c_str(), flags);
-  if (renamed != 0 && errno == EINVAL && flags != 0) {
-    renamed = rename(source_path.path.c_str(), target.c_str());
-  }
-  if (renamed == 0) return true;
+  bool renamed = host::Rename(source_path.path, target, flags);
+  if (!renamed && errno == EINVAL && flags != 0) renamed = host::Rename(source_path.path, target);
+  if (renamed) return true;
   if (errno == EEXIST) return Failed(kErrorAlreadyExists);
   if (errno == EXDEV && !S_ISDIR(source_info.st_mode)) {
     return MoveAcrossFileSystems(source_path, target_path);
@@ -169,7 +141,7 @@ bool DeleteFile(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   if (where.path.empty()) return Failed(kErrorPathNotFound);
-  if (lstat(where.path.c_str(), &info) != 0) {
+  if (!host::LinkStatus(where.path, info)) {
     posix::SetPathErrorFromErrno(where, errno);
     return false;
   }
@@ -177,9 +149,9 @@ bool DeleteFile(std::string_view path) {
   if (S_ISDIR(info.st_mode) || posix::IsReadOnly(info)) return Failed(kErrorAccessDenied);
   // A file that is open anywhere cannot be deleted: our opens never share deletion. The
   // claim is held until the name is gone, so no open can slip in between.
-  Descriptor claim(S_ISREG(info.st_mode) ? OpenForClaim(where.path) : -1);
+  const UniqueDescriptor claim(S_ISREG(info.st_mode) ? OpenForClaim(where.path) : -1);
   if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
-  if (unlink(where.path.c_str()) != 0) return FailedWithErrno();
+  if (!host::Delete(where.path)) return FailedWithErrno();
   return true;
 }
 
@@ -187,7 +159,7 @@ bool SetAttributesNormal(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   if (!StatExisting(where, info)) return false;
-  if (chmod(where.path.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) return FailedWithErrno();
+  if (!host::ChangeMode(where.path, (info.st_mode & 07777) | S_IWUSR)) return FailedWithErrno();
   return true;
 }
 
@@ -198,7 +170,7 @@ bool SetAttributesReadOnly(std::string_view path) {
   // Windows ignores the read-only attribute of a folder; on the host it would keep even
   // the owner from creating files in it.
   if (S_ISDIR(info.st_mode)) return true;
-  if (chmod(where.path.c_str(), info.st_mode & 07777 & ~0222u) != 0) return FailedWithErrno();
+  if (!host::ChangeMode(where.path, info.st_mode & 07777 & ~0222u)) return FailedWithErrno();
   return true;
 }
 

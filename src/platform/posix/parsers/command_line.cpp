@@ -1,4 +1,4 @@
-#include "platform/posix/command_line.h"
+#include "platform/posix/parsers/command_line.h"
 
 namespace qz::platform::posix {
 

@@ -1,6 +1,5 @@
-// Open files: the handle API of platform/files.h over host descriptors.
-#include "platform/files.h"
-
+// Implements the open-file part of platform/files.h: the handle API (open, read, write,
+// seek, size, flush, close) over host descriptors.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,21 +7,23 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/posix/host_paths.h"
-#include "platform/posix/open_files.h"
+#include "platform/files.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/host_files.h"
+#include "platform/posix/host/last_error.h"
 
 namespace qz::platform {
 
 namespace {
 
 using posix::Disposition;
+using posix::FailedWithErrno;
 using posix::FileAccess;
 using posix::FileSharing;
+using posix::kErrorInvalidHandle;
+using posix::kErrorNegativeSeek;
 using posix::SetLastError;
 using posix::SetLastErrorFromErrno;
-
-constexpr std::uint32_t kErrorInvalidHandle = 6;
-constexpr std::uint32_t kErrorNegativeSeek = 131;
 
 struct ModeRules {
   FileAccess access;
@@ -81,12 +82,6 @@ HandleTable& Handles() {
   return table;
 }
 
-// Records errno as the last error of a call that failed.
-bool FailedWithErrno() {
-  SetLastErrorFromErrno(errno);
-  return false;
-}
-
 int Descriptor(FileHandle file) { return static_cast<int>(file.value()); }
 
 bool MoveTo(FileHandle file, off_t position) {
@@ -95,7 +90,7 @@ bool MoveTo(FileHandle file, off_t position) {
     SetLastError(kErrorNegativeSeek);
     return false;
   }
-  if (lseek(Descriptor(file), position, SEEK_SET) < 0) return FailedWithErrno();
+  if (posix::host::Seek(Descriptor(file), position, SEEK_SET) < 0) return FailedWithErrno();
   return true;
 }
 
@@ -118,19 +113,12 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
     return std::nullopt;
   }
   // A file read stops short only at the end of the file.
-  std::uint32_t done = 0;
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  while (done < count) {
-    const ssize_t got = read(Descriptor(file), bytes + done, count - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      SetLastErrorFromErrno(errno);
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    done += static_cast<std::uint32_t>(got);
+  const std::optional<std::size_t> done = posix::host::ReadFully(Descriptor(file), buffer, count);
+  if (!done) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
   }
-  return done;
+  return static_cast<std::uint32_t>(*done);
 }
 
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
@@ -140,18 +128,11 @@ std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::u
     SetLastError(kErrorAccessDenied);
     return std::nullopt;
   }
-  std::uint32_t done = 0;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (done < count) {
-    const ssize_t put = write(Descriptor(file), bytes + done, count - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      SetLastErrorFromErrno(errno);
-      return std::nullopt;
-    }
-    done += static_cast<std::uint32_t>(put);
+  if (!posix::host::WriteFully(Descriptor(file), data, count)) {
+    SetLastErrorFromErrno(errno);
+    return std::nullopt;
   }
-  return done;
+  return count;
 }
 
 bool SeekFromStart(FileHandle file, std::uint32_t offset) {
@@ -161,7 +142,7 @@ bool SeekFromStart(FileHandle file, std::uint32_t offset) {
 
 bool SeekFromCurrent(FileHandle file, std::int32_t delta) {
   if (!Handles().Find(file)) return false;
-  const off_t current = lseek(Descriptor(file), 0, SEEK_CUR);
+  const off_t current = posix::host::Seek(Descriptor(file), 0, SEEK_CUR);
   if (current < 0) return FailedWithErrno();
   return MoveTo(file, current + delta);
 }
@@ -169,7 +150,7 @@ bool SeekFromCurrent(FileHandle file, std::int32_t delta) {
 bool SeekFromEnd(FileHandle file, std::int32_t delta) {
   if (!Handles().Find(file)) return false;
   struct stat info;
-  if (fstat(Descriptor(file), &info) != 0) return FailedWithErrno();
+  if (!posix::host::OpenStatus(Descriptor(file), info)) return FailedWithErrno();
   return MoveTo(file, info.st_size + delta);
 }
 
@@ -177,7 +158,7 @@ std::uint32_t FileSize(FileHandle file) {
   constexpr std::uint32_t kInvalidFileSize = 0xFFFFFFFF;
   struct stat info;
   if (!Handles().Find(file)) return kInvalidFileSize;
-  if (fstat(Descriptor(file), &info) != 0) {
+  if (!posix::host::OpenStatus(Descriptor(file), info)) {
     SetLastErrorFromErrno(errno);
     return kInvalidFileSize;
   }
@@ -192,7 +173,7 @@ bool FlushFile(FileHandle file) {
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  if (fsync(Descriptor(file)) != 0) return FailedWithErrno();
+  if (!posix::host::Sync(Descriptor(file))) return FailedWithErrno();
   return true;
 }
 
@@ -202,7 +183,7 @@ bool CloseFile(FileHandle file) {
     return false;
   }
   // Closing the descriptor also ends its share-mode marks.
-  if (close(Descriptor(file)) != 0) return FailedWithErrno();
+  if (!posix::host::Close(Descriptor(file))) return FailedWithErrno();
   return true;
 }
 

@@ -1,13 +1,18 @@
-// Opening host files with the Windows rules of CreateFile, for every posix service that
-// opens files: the checks Windows makes before it opens, the share modes, and its codes.
+// Implements the posix backend's one route to a file that the logic names: opening it
+// with the rules of CreateFile (the checks Windows makes before it opens, the share modes
+// and the system error codes). The file handles of platform/files.h, the profile files,
+// the LZ library and the modules that StartProcess runs are all opened here, so a handle
+// that denies sharing keeps every one of them out as it does on Windows. Everything below
+// goes through the host calls of host_calls.h.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string_view>
 
-#include "platform/posix/host_paths.h"
-#include "platform/posix/share_modes.h"
+#include "platform/posix/host/host_paths.h"
+#include "platform/posix/host/share_modes.h"
 
 namespace qz::platform::posix {
 
@@ -24,6 +29,9 @@ enum class Disposition {
 // create-always or open-always open found the file existing, else 0, as on Windows.
 int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sharing,
                  Disposition disposition);
+// The same for a Windows path.
+int OpenWindowsFile(std::string_view windows_path, FileAccess access, FileSharing sharing,
+                    Disposition disposition);
 
 // Windows' read-only attribute: the owner may not write. We run as root in CI, where the
 // kernel would let us write anyway, so every rule that depends on it checks this bit.

@@ -1,4 +1,5 @@
-// Windows share modes between open files, across every process that uses the layer.
+// Implements the posix backend's Windows share modes between open files, across every
+// process that uses the layer.
 //
 // Each open of a file marks what it does on a few bytes far beyond any real file size,
 // with Linux open-file-description locks: those belong to the open itself, not to the

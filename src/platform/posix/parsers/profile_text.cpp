@@ -1,8 +1,10 @@
 // Lines of a profile file, kept as positions in the text so that a change can leave every
-// other byte where it was.
-#include "platform/posix/profile_text.h"
+// other byte where it was (profile_text.h).
+#include "platform/posix/parsers/profile_text.h"
 
 #include <vector>
+
+#include "platform/posix/parsers/letter_case.h"
 
 namespace qz::platform::posix {
 
@@ -24,15 +26,7 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualIgnoringCase(a, b); }
 
 enum class LineKind { kBlank, kSection, kKey };
 
@@ -140,14 +134,40 @@ std::size_t NewKeyPosition(std::string_view text, const std::vector<ProfileLine>
 
 }  // namespace
 
+ProfileIndex::ProfileIndex(std::string text) : text_(std::move(text)) {
+  // Only the first section of a name counts, and in it only the first line of a key.
+  Keys* keys = &unnamed_;
+  bool counts = true;
+  for (const ProfileLine& line : SplitLines(text_)) {
+    if (line.kind == LineKind::kSection) {
+      const auto [section, added] = sections_.try_emplace(LowerAsciiCopy(line.name));
+      keys = &section->second;
+      counts = added;
+    } else if (line.kind == LineKind::kKey && counts) {
+      keys->try_emplace(LowerAsciiCopy(line.name), line.value);
+    }
+  }
+}
+
+std::optional<std::string_view> ProfileIndex::Find(std::string_view section, std::string_view key) const {
+  section = Trim(section);
+  const Keys* keys = &unnamed_;
+  if (!section.empty()) {
+    const auto found = sections_.find(LowerAsciiCopy(section));
+    if (found == sections_.end()) return std::nullopt;
+    keys = &found->second;
+  }
+  const auto found_key = keys->find(LowerAsciiCopy(Trim(key)));
+  if (found_key == keys->end()) return std::nullopt;
+  return found_key->second;
+}
+
 std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
                                             std::string_view key) {
-  const std::vector<ProfileLine> lines = SplitLines(text);
-  const std::optional<SectionLines> found_section = FindSection(lines, Trim(section));
-  if (!found_section) return std::nullopt;
-  const std::optional<std::size_t> found_key = FindKey(lines, *found_section, Trim(key));
-  if (!found_key || !lines[*found_key].value) return std::nullopt;
-  return std::string(*lines[*found_key].value);
+  const ProfileIndex index{std::string(text)};
+  const std::optional<std::string_view> value = index.Find(section, key);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,

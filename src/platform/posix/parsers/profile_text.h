@@ -1,5 +1,6 @@
-// The text of a profile (INI) file: finding a key's value and changing it, as the
-// system's profile functions see the file.
+// Implements the posix backend's reading of a profile (INI) file's text: finding a key's
+// value and changing it, as the system's profile functions see the file. Pure: text in,
+// result out.
 //
 // A line whose first non-blank character is "[" and that holds a "]" opens a section,
 // named by the text between them; the lines before the first section form the section
@@ -13,8 +14,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qz::platform::posix {
+
+// A profile text with its keys filed by section and name, so that finding a value takes
+// the same time however long the file is. Keeps its own copy of the text.
+class ProfileIndex {
+ public:
+  explicit ProfileIndex(std::string text);
+  ProfileIndex(const ProfileIndex&) = delete;
+  ProfileIndex& operator=(const ProfileIndex&) = delete;
+
+  // As FindProfileValue on the text.
+  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  const std::string& text() const { return text_; }
+
+ private:
+  // A section's keys by their lower-case names: the first line of each name, and its
+  // value when the line has "=".
+  using Keys = std::unordered_map<std::string, std::optional<std::string_view>>;
+
+  std::string text_;
+  Keys unnamed_;  // the lines before the first section header
+  std::unordered_map<std::string, Keys> sections_;  // the first section of each lower-case name
+};
 
 // The value of a key, without the blanks around it. Nothing when the section or the key
 // is missing or the key's line has no "=".

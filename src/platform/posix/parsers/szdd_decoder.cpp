@@ -1,14 +1,18 @@
 // The SZDD decoder's inner loop. Whole groups are decoded without bounds checks while the
 // input holds a full group and the output area has room for eight longest matches; near
 // either end each item is checked on its own.
-#include "platform/posix/szdd_decoder.h"
+#include "platform/posix/parsers/szdd_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace qz::platform::posix {
 
 namespace {
+
+constexpr std::array<std::uint8_t, 8> kSzddMagic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+constexpr std::uint8_t kModeA = 'A';
 
 constexpr std::size_t kWindowSize = 4096;
 constexpr std::size_t kWindowMask = kWindowSize - 1;
@@ -131,5 +135,10 @@ std::span<const std::uint8_t> SzddDecoder::Available() const {
 }
 
 void SzddDecoder::Take(std::size_t count) { taken_ += std::min(count, write_ - taken_); }
+
+bool IsSzddHeader(std::span<const std::uint8_t> start) {
+  return start.size() >= kSzddHeaderSize && std::equal(kSzddMagic.begin(), kSzddMagic.end(), start.begin()) &&
+         start[kSzddMagic.size()] == kModeA;
+}
 
 }  // namespace qz::platform::posix

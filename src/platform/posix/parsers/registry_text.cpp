@@ -1,10 +1,10 @@
 // Finding a value in the text of one of Wine's registry files.
-#include "platform/posix/registry_text.h"
+#include "platform/posix/parsers/registry_text.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/posix/ansi_code_page.h"
+#include "platform/posix/parsers/ansi_code_page.h"
 
 namespace qz::platform::posix {
 

@@ -1,12 +1,13 @@
-// CreateFile's rules over open(2).
-#include "platform/posix/open_files.h"
+// CreateFile's rules over the host calls (host_files.h).
+#include "platform/posix/host/host_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/posix/host/host_calls.h"
+#include "platform/posix/host/last_error.h"
 
 namespace qz::platform::posix {
 
@@ -30,7 +31,7 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
     return -1;
   }
   struct stat info;
-  const bool existed = stat(where.path.c_str(), &info) == 0;
+  const bool existed = host::Status(where.path, info);
   if (existed) {
     // Windows refuses to open a folder as a file, to write a read-only file and to
     // create a read-only file anew.
@@ -53,28 +54,33 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
 
   // The share-mode marks are read locks, which need a descriptor open for reading, so a
   // write-only open reads too on the host; the handle table keeps the Windows access.
-  int flags = (access.write || !existed ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  int flags = access.write || !existed ? O_RDWR : O_RDONLY;
   if (!existed) flags |= O_CREAT;
-  const int fd = open(where.path.c_str(), flags, 0666);
+  const int fd = host::Open(where.path, flags, 0666);
   if (fd < 0) {
     SetPathErrorFromErrno(where, errno);
     return -1;
   }
   if (!ClaimShareMode(fd, access, sharing)) {
-    close(fd);
+    host::Close(fd);
     SetLastError(kErrorSharingViolation);
     return -1;
   }
   // Only now that the share check has passed may an existing file lose its content.
-  if (existed && disposition == Disposition::kCreateAlways && ftruncate(fd, 0) != 0) {
+  if (existed && disposition == Disposition::kCreateAlways && !host::Truncate(fd, 0)) {
     SetLastErrorFromErrno(errno);
-    close(fd);
+    host::Close(fd);
     return -1;
   }
   const bool reports_existing = existed && (disposition == Disposition::kCreateAlways ||
                                             disposition == Disposition::kOpenAlways);
   SetLastError(reports_existing ? kErrorAlreadyExists : 0);
   return fd;
+}
+
+int OpenWindowsFile(std::string_view windows_path, FileAccess access, FileSharing sharing,
+                    Disposition disposition) {
+  return OpenHostFile(LookUpHostPath(windows_path), access, sharing, disposition);
 }
 
 }  // namespace qz::platform::posix

@@ -1,5 +1,6 @@
-// The LZSS decoding behind SZDD files, as a stream: compressed bytes go in block by
-// block, uncompressed bytes come out in whatever amounts the reader asks for.
+// Implements the posix backend's SZDD decoding for the LZ library: the header test, and
+// the LZSS decoding as a stream: compressed bytes go in block by block, uncompressed
+// bytes come out in whatever amounts the reader asks for. Pure: bytes in, bytes out.
 //
 // The data after the 14-byte header is a sequence of groups: a control byte, then eight
 // items, least significant control bit first. Bit 1 is a literal byte; bit 0 a two-byte
@@ -16,6 +17,13 @@
 #include <vector>
 
 namespace qz::platform::posix {
+
+// Magic, mode, the name's missing character and the uncompressed length.
+inline constexpr std::size_t kSzddHeaderSize = 14;
+
+// Whether the file's first bytes are a whole SZDD header of mode "A", the one form the
+// library decodes; a file that does not start so is read as it stands.
+bool IsSzddHeader(std::span<const std::uint8_t> start);
 
 class SzddDecoder {
  public:

@@ -21,8 +21,15 @@ using test::HelperEnding;
 using test::HelperProcess;
 
 constexpr std::uint32_t kErrorNotOwner = 288;
-// Long enough for a thread that is not meant to get the mutex yet to have tried.
-constexpr std::uint32_t kSettleMilliseconds = 100;
+// Once a thread has said that it is about to wait, the time it is given to take the
+// mutex wrongly, should the mutex let it. No result depends on it: a correct mutex passes
+// whatever its length, a faulty one is caught the more surely the longer it is.
+constexpr std::uint32_t kChanceToMisbehaveMilliseconds = 100;
+
+// Waits for another thread's signal.
+void WaitFor(const std::atomic<bool>& signal) {
+  while (!signal) std::this_thread::yield();
+}
 
 // A name of this test alone: runs of the suite, in parallel or after a killed run, never
 // meet each other's mutexes.
@@ -52,15 +59,18 @@ TEST(NamedMutexTest, IsRecursiveForItsOwnerAndFreeOnlyAfterEveryRelease) {
 
   std::atomic<int> releases{0};
   std::atomic<int> releases_seen_by_other{-1};
+  std::atomic<bool> other_waits{false};
   std::thread other([&] {
     OpenMutex theirs(name);
+    other_waits = true;
     if (WaitForMutex(theirs.handle()) == WaitResult::kAcquired) releases_seen_by_other = releases.load();
     ReleaseMutex(theirs.handle());
   });
-  SleepMilliseconds(kSettleMilliseconds);
+  WaitFor(other_waits);
+  SleepMilliseconds(kChanceToMisbehaveMilliseconds);
   releases = 1;
   EXPECT_TRUE(ReleaseMutex(mine.handle()));
-  SleepMilliseconds(kSettleMilliseconds);
+  SleepMilliseconds(kChanceToMisbehaveMilliseconds);
   releases = 2;
   EXPECT_TRUE(ReleaseMutex(mine.handle()));
   other.join();
@@ -179,15 +189,18 @@ TEST(NamedMutexAcrossProcessesTest, WaitBlocksUntilTheOtherProcessReleases) {
   OpenMutex mine(name);
   std::atomic<bool> helper_told_to_end{false};
   std::atomic<bool> acquired{false};
+  std::atomic<bool> waiting{false};
   bool acquired_after_end = false;
   std::thread waiter([&] {
+    waiting = true;
     if (WaitForMutex(mine.handle()) == WaitResult::kAcquired) {
       acquired_after_end = helper_told_to_end;
       acquired = true;
       ReleaseMutex(mine.handle());
     }
   });
-  SleepMilliseconds(kSettleMilliseconds);
+  WaitFor(waiting);
+  SleepMilliseconds(kChanceToMisbehaveMilliseconds);
   EXPECT_FALSE(acquired) << "got the mutex while another process held it";
   helper_told_to_end = true;
   helper.End();

@@ -1,5 +1,5 @@
 // The Windows-1252 code page, both ways.
-#include "platform/posix/ansi_code_page.h"
+#include "platform/posix/parsers/ansi_code_page.h"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,24 @@
+// Implements the posix backend's search for a name in a host folder without regard to
+// letter case, as Windows finds "README.TXT" when the disk holds "readme.txt".
+//
+// Each folder searched keeps its listing (the names by their lower-case spelling), so a
+// run that looks up thousands of names in one folder lists it once, not once a name.
+// The listing stays exact while other processes change the folder: the kernel reports
+// every name created, deleted or renamed in it (inotify), in this process or any other,
+// and the reports are taken in before every search, so a change that has happened is
+// always seen. A folder whose identity (device, inode) changed is listed anew, and so is
+// one whose modification time moved without a report (a file system that does not report).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz::platform::posix {
+
+// The name in the host folder that spells `name` in other letter case; nothing when the
+// folder holds no such name or cannot be read. When several names differ only in letter
+// case (the host allows it), the first in byte order.
+std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name);
+
+}  // namespace qz::platform::posix

@@ -1,0 +1,182 @@
+// The host system calls for files and folders, each through Perform() (host_calls.h).
+#include "platform/posix/host/host_calls.h"
+
+#include <dirent.h>
+#include <stdio.h>  // renameat2
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "platform/posix/host/unique_descriptor.h"
+
+namespace qz::platform::posix::host {
+
+int Open(const std::string& path, int flags, mode_t mode) {
+  return Perform(Operation::kOpen, [&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+int OpenUnique(std::string& path_template) {
+  return Perform(Operation::kOpen, [&] { return ::mkostemp(path_template.data(), O_CLOEXEC); });
+}
+
+ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
+  return Perform(Operation::kRead, [&] { return ::read(fd, buffer, count); });
+}
+
+std::optional<std::size_t> ReadFully(int fd, void* buffer, std::size_t count) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ReadSome(fd, bytes + done, count - done);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+std::optional<std::string> ReadToEnd(int fd) {
+  std::string content;
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ReadSome(fd, block, sizeof(block));
+    if (got < 0) return std::nullopt;
+    if (got == 0) return content;
+    content.append(block, static_cast<std::size_t>(got));
+  }
+}
+
+bool WriteFully(int fd, const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t put = Perform(Operation::kWrite, [&] { return ::write(fd, bytes + done, count - done); });
+    if (put < 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
+  return Perform(Operation::kRead, [&] { return ::pread(fd, buffer, count, offset); });
+}
+
+ssize_t WriteAt(int fd, const void* data, std::size_t count, off_t offset) {
+  return Perform(Operation::kWrite, [&] { return ::pwrite(fd, data, count, offset); });
+}
+
+bool Sync(int fd) { return Perform(Operation::kSync, [&] { return ::fsync(fd); }) == 0; }
+
+bool Close(int fd) {
+  // Never made again after EINTR: the descriptor is gone whatever close reports, and
+  // its number may already be another thread's.
+  const int result = Perform(Operation::kClose, [&] {
+    const int closed = ::close(fd);
+    return closed != 0 && errno == EINTR ? 0 : closed;
+  });
+  return result == 0;
+}
+
+bool Truncate(int fd, off_t size) {
+  return Perform(Operation::kTruncate, [&] { return ::ftruncate(fd, size); }) == 0;
+}
+
+off_t Seek(int fd, off_t offset, int whence) {
+  return Perform(Operation::kSeek, [&] { return ::lseek(fd, offset, whence); });
+}
+
+bool Status(const std::string& path, struct stat& info) {
+  return Perform(Operation::kStatus, [&] { return ::stat(path.c_str(), &info); }) == 0;
+}
+
+bool LinkStatus(const std::string& path, struct stat& info) {
+  return Perform(Operation::kStatus, [&] { return ::lstat(path.c_str(), &info); }) == 0;
+}
+
+bool OpenStatus(int fd, struct stat& info) {
+  return Perform(Operation::kStatus, [&] { return ::fstat(fd, &info); }) == 0;
+}
+
+bool IsExecutable(const std::string& path) {
+  return Perform(Operation::kStatus, [&] { return ::access(path.c_str(), X_OK); }) == 0;
+}
+
+bool ChangeMode(const std::string& path, mode_t mode) {
+  return Perform(Operation::kChangeAttributes, [&] { return ::chmod(path.c_str(), mode); }) == 0;
+}
+
+bool ChangeOpenMode(int fd, mode_t mode) {
+  return Perform(Operation::kChangeAttributes, [&] { return ::fchmod(fd, mode); }) == 0;
+}
+
+bool SetOpenTimes(int fd, const struct timespec times[2]) {
+  return Perform(Operation::kChangeAttributes, [&] { return ::futimens(fd, times); }) == 0;
+}
+
+bool Rename(const std::string& from, const std::string& to, unsigned flags) {
+  return Perform(Operation::kRename, [&] {
+           return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+         }) == 0;
+}
+
+bool Delete(const std::string& path) {
+  return Perform(Operation::kDelete, [&] { return ::unlink(path.c_str()); }) == 0;
+}
+
+bool MakeFolder(const std::string& path, mode_t mode) {
+  return Perform(Operation::kMakeFolder, [&] { return ::mkdir(path.c_str(), mode); }) == 0;
+}
+
+bool MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    MakeFolder(path.substr(0, slash));
+  }
+  MakeFolder(path);
+  struct stat info;
+  return Status(path, info) && S_ISDIR(info.st_mode);
+}
+
+bool RemoveFolder(const std::string& path) {
+  return Perform(Operation::kRemoveFolder, [&] { return ::rmdir(path.c_str()); }) == 0;
+}
+
+std::optional<std::vector<std::string>> FolderNames(const std::string& path) {
+  DIR* listing = nullptr;
+  const int opened = Perform(Operation::kListFolder, [&] {
+    listing = ::opendir(path.c_str());
+    return listing == nullptr ? -1 : 0;
+  });
+  if (opened != 0) return std::nullopt;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) names.emplace_back(entry->d_name);
+  ::closedir(listing);
+  return names;
+}
+
+bool SetLock(int fd, struct flock& lock, bool wait) {
+  const int command = wait ? F_OFD_SETLKW : F_OFD_SETLK;
+  return Perform(Operation::kLock, [&] { return ::fcntl(fd, command, &lock); }) == 0;
+}
+
+bool QueryLock(int fd, struct flock& lock) {
+  return Perform(Operation::kLock, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) == 0;
+}
+
+int NewWatchQueue() {
+  return Perform(Operation::kWatch, [] { return ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK); });
+}
+
+int AddWatch(int queue, const std::string& path, std::uint32_t events) {
+  return Perform(Operation::kWatch, [&] { return ::inotify_add_watch(queue, path.c_str(), events); });
+}
+
+void RemoveWatch(int queue, int watch) {
+  Perform(Operation::kWatch, [&] { return ::inotify_rm_watch(queue, watch); });
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const UniqueDescriptor file(Open(path, O_RDONLY));
+  if (!file.valid()) return std::nullopt;
+  return ReadToEnd(file.get());
+}
+
+}  // namespace qz::platform::posix::host

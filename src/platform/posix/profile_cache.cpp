@@ -1,0 +1,129 @@
+// The kept copies of profile files (profile_cache.h).
+#include "platform/posix/profile_cache.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/posix/host/host_calls.h"
+
+namespace qz::platform::posix {
+
+namespace {
+
+// Copies kept at most; past that the longest unused one goes. The updater reads two files.
+constexpr std::size_t kMostKeptFiles = 16;
+
+using Identity = std::pair<dev_t, ino_t>;
+
+// What says that a file is unchanged.
+struct Stamp {
+  off_t size = 0;
+  struct timespec modified {};
+  bool operator==(const Stamp& other) const {
+    return size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+struct KeptFile {
+  Stamp stamp;
+  // Whether a change within the tick of the stamp could have kept the stamp as it is: the
+  // bytes are then compared before the copy is used again.
+  bool racy = true;
+  std::shared_ptr<const ProfileIndex> index;
+  std::uint64_t last_used = 0;
+};
+
+// The clock that stamps modification times: the kernel's coarse real-time clock.
+struct timespec CoarseNow() {
+  struct timespec now {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+}
+
+// Whether a file stamped `modified`, whose bytes were known at `known_at`, could still
+// change without a new stamp: when the stamp is of the tick of `known_at` or later. A
+// stamp without nanoseconds may come from a file system that keeps whole seconds only.
+bool MayChangeUnstamped(const struct timespec& modified, const struct timespec& known_at) {
+  if (modified.tv_nsec == 0) return modified.tv_sec >= known_at.tv_sec;
+  return NotBefore(modified, known_at);
+}
+
+class ProfileCache {
+ public:
+  std::shared_ptr<const ProfileIndex> Parsed(int fd) {
+    struct stat info;
+    if (!host::OpenStatus(fd, info)) return nullptr;
+    const Identity identity{info.st_dev, info.st_ino};
+    const Stamp stamp{info.st_size, info.st_mtim};
+    std::shared_ptr<const ProfileIndex> kept;
+    {
+      std::lock_guard guard(mutex_);
+      const auto found = files_.find(identity);
+      if (found != files_.end() && found->second.stamp == stamp) {
+        found->second.last_used = ++uses_;
+        if (!found->second.racy) return found->second.index;
+        kept = found->second.index;
+      }
+    }
+    // Read with the lock let go: another thread may use the kept copies meanwhile.
+    const struct timespec known_at = CoarseNow();
+    std::optional<std::string> text = host::ReadToEnd(fd);
+    if (!text) return nullptr;
+    std::shared_ptr<const ProfileIndex> index =
+        kept != nullptr && kept->text() == *text ? kept : std::make_shared<const ProfileIndex>(std::move(*text));
+    Keep(identity, stamp, MayChangeUnstamped(stamp.modified, known_at), index);
+    return index;
+  }
+
+  // Another process may have written between our write and the status taken here, so
+  // the stamp may be of its bytes: the copy is compared with the file at its next use.
+  void KeepWritten(int fd, std::string text) {
+    struct stat info;
+    if (!host::OpenStatus(fd, info)) return;
+    Keep({info.st_dev, info.st_ino}, Stamp{info.st_size, info.st_mtim}, /*racy=*/true,
+         std::make_shared<const ProfileIndex>(std::move(text)));
+  }
+
+ private:
+  void Keep(const Identity& identity, const Stamp& stamp, bool racy, std::shared_ptr<const ProfileIndex> index) {
+    std::lock_guard guard(mutex_);
+    if (!files_.contains(identity) && files_.size() >= kMostKeptFiles) ForgetLeastUsed();
+    files_[identity] = KeptFile{stamp, racy, std::move(index), ++uses_};
+  }
+
+  void ForgetLeastUsed() {
+    auto oldest = files_.begin();
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+      if (it->second.last_used < oldest->second.last_used) oldest = it;
+    }
+    if (oldest != files_.end()) files_.erase(oldest);
+  }
+
+  std::mutex mutex_;
+  std::map<Identity, KeptFile> files_;
+  std::uint64_t uses_ = 0;
+};
+
+ProfileCache& Cache() {
+  static ProfileCache* const cache = new ProfileCache;  // threads may outlive exit handlers
+  return *cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const ProfileIndex> ParsedProfileFile(int fd) { return Cache().Parsed(fd); }
+
+void KeepWrittenProfileFile(int fd, std::string text) { Cache().KeepWritten(fd, std::move(text)); }
+
+}  // namespace qz::platform::posix
