@@ -30,8 +30,11 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
     SetLastError(kErrorPathNotFound);
     return -1;
   }
+  // The lookup's own status of the name serves, unless it is a link, whose target counts.
   struct stat info;
-  const bool existed = host::Status(where.path, info);
+  const bool known = where.link_status && !S_ISLNK(where.link_status->st_mode);
+  if (known) info = *where.link_status;
+  const bool existed = known || host::Status(where.path, info);
   if (existed) {
     // Windows refuses to open a folder as a file, to write a read-only file and to
     // create a read-only file anew.

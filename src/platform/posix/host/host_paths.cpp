@@ -36,10 +36,15 @@ std::string HomeFolder() {
   return "/";
 }
 
+// The drive's entry in the prefix's dosdevices, whether or not it exists.
+std::string DeviceOf(char letter) {
+  return PrefixFolder() + "/dosdevices/" + LowerAscii(letter) + ":";
+}
+
 // The host folder of a drive letter, or empty when the prefix does not map it.
 std::string DriveRoot(char letter) {
   const std::string prefix = PrefixFolder();
-  const std::string device = prefix + "/dosdevices/" + LowerAscii(letter) + ":";
+  const std::string device = DeviceOf(letter);
   if (Exists(device)) return device;
   // A prefix that Wine has not finished setting up may lack dosdevices; its C: is drive_c.
   if (LowerAscii(letter) == 'c') return prefix + "/drive_c";
@@ -83,11 +88,16 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
 }
 
 // The name in `folder` that spells `name`: the name itself when it exists as spelt (the
-// common case, one status call), else the folder's name that matches it without regard
-// to letter case, else `name` as given.
-std::string NameInFolder(const std::string& folder, const std::string& name) {
+// common case, one status call, whose result `status` keeps), else the folder's name that
+// matches it without regard to letter case, else `name` as given.
+std::string NameInFolder(const std::string& folder, const std::string& name,
+                         std::optional<struct stat>* status = nullptr) {
   if (name == "..") return name;
-  if (Exists(folder + "/" + name)) return name;
+  struct stat info;
+  if (host::LinkStatus(folder + "/" + name, info)) {
+    if (status != nullptr) *status = info;
+    return name;
+  }
   return FindNameIgnoringCase(folder, name).value_or(name);
 }
 
@@ -105,30 +115,46 @@ std::string PrefixFolder() {
 HostPathLookup LookUpHostPath(std::string_view windows_path) {
   HostPathLookup lookup;
   if (windows_path.empty()) return lookup;  // names nothing, as on Windows
-  std::string root;
   std::string_view rest = windows_path;
-  bool rooted = true;
+  char drive = '\0';  // none: relative to the host's current folder
   if (rest.size() >= 2 && rest[1] == ':') {
-    const char letter = LowerAscii(rest[0]);
-    if (letter < 'a' || letter > 'z') return lookup;
-    root = DriveRoot(letter);
-    if (root.empty()) return lookup;
+    drive = LowerAscii(rest[0]);
+    if (drive < 'a' || drive > 'z') return lookup;
     // "X:name" is taken as "X:\name": the updater keeps no current folder per drive.
     rest.remove_prefix(2);
   } else if (!rest.empty() && IsSeparator(rest[0])) {
-    root = DriveRoot('c');
-  } else {
-    root = ".";
-    rooted = false;
+    drive = 'c';
+  }
+  const bool rooted = drive != '\0';
+  const std::vector<std::string> names = SplitComponents(rest, rooted);
+
+  if (!names.empty()) {
+    // Most paths name an existing folder spelt as it is on the disk, on a drive that
+    // dosdevices maps: one status call of the whole folder path tells, where the walk
+    // below makes two per name. The walk would find exactly these names, so only the
+    // last one is left to look up.
+    std::string folder = rooted ? DeviceOf(drive) : std::string(".");
+    for (std::size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + names[i];
+    if (IsFolder(folder)) {
+      lookup.folder = folder;
+      lookup.name_as_given = names.back();
+      lookup.folder_exists = true;
+      lookup.path = folder + "/" + NameInFolder(folder, names.back(), &lookup.link_status);
+      return lookup;
+    }
   }
 
-  const std::vector<std::string> names = SplitComponents(rest, rooted);
+  const std::string root = rooted ? DriveRoot(drive) : std::string(".");
+  if (root.empty()) return lookup;
   std::string folder = root;
   bool folder_exists = IsFolder(root);
   for (std::size_t i = 0; i < names.size(); ++i) {
     // Once a folder is missing nothing below it exists, so the names stay as given.
-    const std::string name = folder_exists ? NameInFolder(folder, names[i]) : names[i];
-    if (i + 1 == names.size()) {
+    const bool last = i + 1 == names.size();
+    const std::string name =
+        folder_exists ? NameInFolder(folder, names[i], last ? &lookup.link_status : nullptr)
+                      : names[i];
+    if (last) {
       lookup.folder = folder;
       lookup.name_as_given = names[i];
       lookup.folder_exists = folder_exists;

@@ -2,6 +2,9 @@
 // paths onto the host file system, shared by every posix service that touches files.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +31,9 @@ struct HostPathLookup {
   std::string name_as_given;   // the last component spelt as the caller spelt it
   bool folder_exists = false;  // `folder` exists and is a folder
   bool is_drive_root = false;  // the path names a drive's root folder ("C:\")
+  // The status of `path` itself (links not followed) when the lookup found it as spelt;
+  // an open uses it rather than asking again.
+  std::optional<struct stat> link_status;
 };
 HostPathLookup LookUpHostPath(std::string_view windows_path);
 

@@ -17,31 +17,53 @@ namespace {
 
 // One byte per fact about an open. Every open takes a read lock on the bytes of the facts
 // that hold for it; another open asks whether anyone else holds a byte (a read lock
-// there blocks the write lock it asks about).
+// there blocks the write lock it asks about). The order puts the facts that the usual
+// opens take or ask about together, so that one lock call covers a run of them.
 enum class Mark : off_t {
-  kOpenForRead = 0,
-  kOpenForWrite = 1,
-  kDeniesRead = 2,
-  kDeniesWrite = 3,
-  kIsOpen = 4,
+  kIsOpen = 0,
+  kOpenForRead = 1,
+  kDeniesWrite = 2,
+  kDeniesRead = 3,
+  kOpenForWrite = 4,
 };
 constexpr off_t kMarkCount = 5;
 constexpr off_t kFirstMarkByte = std::numeric_limits<off_t>::max() - 64;
 
-struct flock LockOn(Mark mark, short type) {
-  return posix::ByteRangeLock(type, kFirstMarkByte + static_cast<off_t>(mark));
+// A set of marks, a bit per mark.
+using Marks = unsigned;
+constexpr Marks Bit(Mark mark) { return 1u << static_cast<unsigned>(mark); }
+
+// Calls `each(first, count)` for every run of consecutive marks in the set.
+template <typename Each>
+bool ForEachRun(Marks marks, Each each) {
+  for (off_t first = 0; first < kMarkCount;) {
+    if ((marks & (1u << first)) == 0) {
+      ++first;
+      continue;
+    }
+    off_t count = 1;
+    while (first + count < kMarkCount && (marks & (1u << (first + count))) != 0) ++count;
+    if (!each(kFirstMarkByte + first, count)) return false;
+    first += count;
+  }
+  return true;
 }
 
-bool TakeMark(int fd, Mark mark) {
-  struct flock lock = LockOn(mark, F_RDLCK);
-  return host::SetLock(fd, lock, /*wait=*/false);
+bool TakeMarks(int fd, Marks marks) {
+  return ForEachRun(marks, [fd](off_t start, off_t count) {
+    struct flock lock = posix::ByteRangeLock(F_RDLCK, start, count);
+    return host::SetLock(fd, lock, /*wait=*/false);
+  });
 }
 
-// Whether an open other than `fd` holds the mark. The query sees no lock of `fd` itself.
-bool HeldElsewhere(int fd, Mark mark) {
-  struct flock lock = LockOn(mark, F_WRLCK);
-  if (!host::QueryLock(fd, lock)) return true;  // cannot tell: be safe
-  return lock.l_type != F_UNLCK;
+// Whether an open other than `fd` holds any of the marks. The query sees no lock of `fd`
+// itself.
+bool AnyHeldElsewhere(int fd, Marks marks) {
+  return !ForEachRun(marks, [fd](off_t start, off_t count) {
+    struct flock lock = posix::ByteRangeLock(F_WRLCK, start, count);
+    if (!host::QueryLock(fd, lock)) return false;  // cannot tell: be safe
+    return lock.l_type == F_UNLCK;
+  });
 }
 
 void DropMarks(int fd) {
@@ -49,20 +71,21 @@ void DropMarks(int fd) {
   host::SetLock(fd, lock, /*wait=*/false);
 }
 
-bool TakeMarks(int fd, FileAccess access, FileSharing sharing) {
-  return TakeMark(fd, Mark::kIsOpen) && (!access.read || TakeMark(fd, Mark::kOpenForRead)) &&
-         (!access.write || TakeMark(fd, Mark::kOpenForWrite)) &&
-         (sharing.read || TakeMark(fd, Mark::kDeniesRead)) &&
-         (sharing.write || TakeMark(fd, Mark::kDeniesWrite));
+// The facts that hold for an open with this access and sharing.
+Marks MarksOf(FileAccess access, FileSharing sharing) {
+  return Bit(Mark::kIsOpen) | (access.read ? Bit(Mark::kOpenForRead) : 0) |
+         (access.write ? Bit(Mark::kOpenForWrite) : 0) |
+         (sharing.read ? 0 : Bit(Mark::kDeniesRead)) |
+         (sharing.write ? 0 : Bit(Mark::kDeniesWrite));
 }
 
 // The Windows rule, both ways round: the new access must be shared by every existing
 // open, and every existing open's access must be shared by the new one.
-bool ClashesElsewhere(int fd, FileAccess access, FileSharing sharing) {
-  return (access.read && HeldElsewhere(fd, Mark::kDeniesRead)) ||
-         (access.write && HeldElsewhere(fd, Mark::kDeniesWrite)) ||
-         (!sharing.read && HeldElsewhere(fd, Mark::kOpenForRead)) ||
-         (!sharing.write && HeldElsewhere(fd, Mark::kOpenForWrite));
+Marks ClashingMarks(FileAccess access, FileSharing sharing) {
+  return (access.read ? Bit(Mark::kDeniesRead) : 0) |
+         (access.write ? Bit(Mark::kDeniesWrite) : 0) |
+         (sharing.read ? 0 : Bit(Mark::kOpenForRead)) |
+         (sharing.write ? 0 : Bit(Mark::kOpenForWrite));
 }
 
 }  // namespace
@@ -74,20 +97,22 @@ bool ClaimShareMode(int fd, FileAccess access, FileSharing sharing) {
   constexpr int kAttempts = 4;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     // A mark cannot be taken only while a deletion or a rename holds the file.
-    const bool marked = TakeMarks(fd, access, sharing);
-    if (marked && !ClashesElsewhere(fd, access, sharing)) return true;
+    const Marks clashing = ClashingMarks(access, sharing);
+    const bool marked = TakeMarks(fd, MarksOf(access, sharing));
+    if (marked && !AnyHeldElsewhere(fd, clashing)) return true;
     DropMarks(fd);
-    if (!marked || ClashesElsewhere(fd, access, sharing)) return false;
+    if (!marked || AnyHeldElsewhere(fd, clashing)) return false;
     sched_yield();
   }
   return false;
 }
 
 bool ClaimForDeletion(int fd) {
-  struct flock lock = LockOn(Mark::kIsOpen, F_WRLCK);
+  struct flock lock =
+      posix::ByteRangeLock(F_WRLCK, kFirstMarkByte + static_cast<off_t>(Mark::kIsOpen));
   if (host::SetLock(fd, lock, /*wait=*/false)) return true;
   // A descriptor open only for reading cannot take a write lock: it can still ask.
-  return errno == EBADF && !HeldElsewhere(fd, Mark::kIsOpen);
+  return errno == EBADF && !AnyHeldElsewhere(fd, Bit(Mark::kIsOpen));
 }
 
 }  // namespace qz::platform::posix
