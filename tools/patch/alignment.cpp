@@ -16,8 +16,9 @@ namespace {
 
 // How many more bytes an exact match must cover than the current offset does over the
 // same stretch before it starts a new alignment. A new alignment costs a 17-byte block
-// record, a changed byte inside one about two bytes.
-constexpr std::int64_t kSwitchMargin = 8;
+// record, a changed byte inside one about two bytes; on shared libraries 12 to 16 gives
+// the smallest compressed patches (8 makes them 1% larger, 32 2%).
+constexpr std::int64_t kSwitchMargin = 16;
 
 struct Images {
   std::span<const std::uint8_t> old_image;

@@ -25,8 +25,7 @@ struct Alignment {
 // in every few dozen changed. Exact matches alone would break them into many short
 // pieces; instead, a stretch that an exact match starts is extended forwards and
 // backwards for as long as more than half of its bytes still agree, and a new
-// alignment is only taken where an exact match from elsewhere beats the current one by
-// `switch_margin` bytes.
+// alignment is only taken where an exact match from elsewhere clearly beats the current one.
 std::vector<Alignment> AlignImages(std::span<const std::uint8_t> old_image,
                                    std::span<const std::uint8_t> new_image);
 
