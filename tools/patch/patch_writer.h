@@ -46,8 +46,8 @@ class PatchWriter {
   Bytes stream_;
 };
 
-// A valid patch file that turns `old_image` into `new_image`. Runs found in the old image
-// (by a hash of 4-byte sequences) are copied, everything else is carried as literals.
+// A valid patch file that turns `old_image` into `new_image`: the new image lined up
+// against the old one (alignment.h), written as the cheapest commands (command_choice.h).
 Bytes MakeDeltaPatch(const Bytes& old_image, const Bytes& new_image);
 
 }  // namespace qz::patch

@@ -11,8 +11,15 @@
 
 namespace qz::szdd {
 
+// How the data is cut into literals and matches.
+enum class Parse {
+  kOptimal,  // the fewest bits the format allows for the matches found (the default)
+  kGreedy,   // the longest match wherever one starts: faster, a few percent larger
+};
+
 // Compresses `data` into a whole SZDD file. `missing_char` is the last letter of the
 // original name that the compressed name replaced by "_"; it is stored, not used.
-std::vector<std::uint8_t> EncodeSzdd(std::span<const std::uint8_t> data, char missing_char = '_');
+std::vector<std::uint8_t> EncodeSzdd(std::span<const std::uint8_t> data, char missing_char = '_',
+                                     Parse parse = Parse::kOptimal);
 
 }  // namespace qz::szdd

@@ -1,0 +1,144 @@
+// Patches made by MakeDeltaPatch, proved through the updater's own patcher (ProvePatch),
+// on small pairs that each show one kind of change, and the commands they are made of
+// where the choice of command is what matters.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patch_proof.h"
+#include "patch_writer.h"
+#include "recording_ui.h"
+#include "scratch_folder.h"
+#include "suffix_array.h"
+
+namespace qz::test {
+namespace {
+
+using patch::MakeDeltaPatch;
+
+Bytes Noise(std::size_t size, std::uint32_t seed) {
+  std::mt19937 engine(seed);
+  Bytes bytes(size);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(engine());
+  return bytes;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+Bytes Part(const Bytes& bytes, std::size_t from, std::size_t to) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+               bytes.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+// Every `step`-th byte from `first` on changed, as a shifted address changes a program.
+Bytes EveryNthChanged(Bytes bytes, std::size_t first, std::size_t step) {
+  for (std::size_t at = first; at < bytes.size(); at += step) bytes[at] ^= 0x21;
+  return bytes;
+}
+
+struct PatchCase {
+  std::string name;
+  Bytes old_image;
+  Bytes new_image;
+};
+
+void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<PatchCase> PatchCases() {
+  const Bytes noise = Noise(8192, 1);
+  const Bytes large = Noise(300000, 2);
+  return {
+      {"BothEmpty", {}, {}},
+      {"OldEmpty", {}, noise},
+      {"NewEmpty", noise, {}},
+      {"Identical", noise, noise},
+      {"OneByteEach", {1}, {2}},
+      {"ScatteredChangesInOneAlignment", noise, EveryNthChanged(noise, 3, 50)},
+      {"ChangedFirstAndLastByte", noise, EveryNthChanged(noise, 0, noise.size() - 1)},
+      {"DenseChangesInTheMiddle", noise,
+       Join({Part(noise, 0, 3000), Noise(40, 3), Part(noise, 3040, 8192)})},
+      {"Insertion", noise, Join({Part(noise, 0, 5000), Noise(300, 4), Part(noise, 5000, 8192)})},
+      {"Deletion", noise, Join({Part(noise, 0, 2000), Part(noise, 2500, 8192)})},
+      {"MovedBlock", noise,
+       Join({Part(noise, 6000, 8192), Part(noise, 0, 6000)})},
+      {"RepeatedBlock", noise, Join({noise, Part(noise, 100, 900)})},
+      {"NothingInCommon", Noise(3000, 5), Noise(5000, 6)},
+      // Unchanged runs past 127, 255 and 65535 bytes need the u8, u16 and u32 counts.
+      {"CountWidths", large,
+       EveryNthChanged(EveryNthChanged(EveryNthChanged(large, 200, 70000), 100, 300), 10, 20000)},
+      {"LargerThan64KWithShifts", large,
+       Join({EveryNthChanged(Part(large, 0, 150000), 7, 97), Noise(3, 7), Part(large, 150000, 299000)})},
+  };
+}
+
+class GeneratorTest : public ::testing::TestWithParam<PatchCase> {
+ protected:
+  ScratchFolder scratch_;
+};
+
+TEST_P(GeneratorTest, PatchIsProvedByTheUpdatersPatcher) {
+  const PatchCase& c = GetParam();
+  const Bytes patch = MakeDeltaPatch(c.old_image, c.new_image);
+  EXPECT_TRUE(patch::ProvePatch(c.old_image, c.new_image, patch, scratch_.path()));
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, GeneratorTest, ::testing::ValuesIn(PatchCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The proof itself: a patch that makes other bytes, or none, is not proved.
+TEST(ProvePatchTest, RefusesAPatchThatMakesOtherBytes) {
+  ScratchFolder scratch;
+  const Bytes old_image = Noise(1000, 8);
+  const Bytes new_image = EveryNthChanged(old_image, 5, 100);
+  const Bytes patch = MakeDeltaPatch(old_image, new_image);
+  EXPECT_FALSE(patch::ProvePatch(old_image, old_image, patch, scratch.path()));
+  Bytes broken = patch;
+  broken[0] ^= 0x01;
+  EXPECT_FALSE(patch::ProvePatch(old_image, new_image, broken, scratch.path()));
+}
+
+// Sparse changes inside one alignment are counted copies, two bytes each, and the tail
+// after the last one a single block: no block per change.
+TEST(GeneratorCommandsTest, ScatteredChangesCostTwoBytesEach) {
+  const Bytes old_image = Noise(10000, 9);
+  const Bytes new_image = EveryNthChanged(old_image, 40, 100);  // 100 changes
+  const std::size_t changes = 100;
+  const Bytes patch = MakeDeltaPatch(old_image, new_image);
+  EXPECT_LE(patch.size(), 2 * changes + 17 + 4);
+}
+
+// Changed bytes that crowd together go out as one block of literals instead of a counted
+// copy each.
+TEST(GeneratorCommandsTest, CrowdedChangesBecomeOneLiteralBlock) {
+  const Bytes old_image = Noise(10000, 10);
+  const Bytes new_image = Join({Part(old_image, 0, 5000), Noise(60, 11), Part(old_image, 5060, 10000)});
+  EXPECT_LE(MakeDeltaPatch(old_image, new_image).size(), 17u + 60u + 17u + 4u);
+}
+
+// Whatever sorts the suffixes (libdivsufsort or our own), the order is the suffixes' order.
+TEST(SuffixArrayTest, SortsSuffixes) {
+  const Bytes text = Join({ToBytes("mississippi banana "), Noise(300, 12), ToBytes("banana")});
+  const std::vector<std::int32_t> order = patch::SortSuffixes(text);
+  ASSERT_EQ(order.size(), text.size());
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    EXPECT_TRUE(std::lexicographical_compare(text.begin() + order[i - 1], text.end(),
+                                             text.begin() + order[i], text.end()))
+        << "at " << i;
+  }
+  const patch::SuffixArray suffixes(text);
+  const Bytes pattern = ToBytes("bananas");
+  const patch::SuffixArray::Match match = suffixes.Longest(pattern);
+  EXPECT_EQ(match.length, 6u);
+  EXPECT_EQ(Part(text, match.position, match.position + 6), ToBytes("banana"));
+}
+
+}  // namespace
+}  // namespace qz::test

@@ -1,0 +1,94 @@
+// Sorting by libdivsufsort where the build has it (a tool dependency, natively); by prefix
+// doubling otherwise, slower but with no library (the Windows build of the tools).
+#include "suffix_array.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#if QZ_HAVE_DIVSUFSORT
+#include <divsufsort.h>
+#endif
+
+namespace qz::patch {
+
+namespace {
+
+#if !QZ_HAVE_DIVSUFSORT
+// Prefix doubling: suffixes sorted by their first k bytes, then by 2k, using the rank of
+// the suffix k bytes on as the second key, until every rank is distinct.
+std::vector<std::int32_t> SortByDoubling(std::span<const std::uint8_t> text) {
+  const std::size_t n = text.size();
+  std::vector<std::int32_t> order(n), rank(n), next_rank(n);
+  std::iota(order.begin(), order.end(), 0);
+  for (std::size_t i = 0; i < n; ++i) rank[i] = text[i];
+  for (std::size_t k = 1;; k *= 2) {
+    auto key = [&](std::int32_t i) {
+      const std::size_t after = static_cast<std::size_t>(i) + k;
+      return std::pair<std::int32_t, std::int32_t>(rank[i], after < n ? rank[after] : -1);
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::int32_t a, std::int32_t b) { return key(a) < key(b); });
+    next_rank[order[0]] = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      next_rank[order[i]] = next_rank[order[i - 1]] + (key(order[i - 1]) < key(order[i]) ? 1 : 0);
+    }
+    rank.swap(next_rank);
+    if (n == 0 || static_cast<std::size_t>(rank[order[n - 1]]) == n - 1) break;
+  }
+  return order;
+}
+#endif
+
+std::uint32_t CommonLength(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  const std::size_t limit = std::min(a.size(), b.size());
+  std::size_t length = 0;
+  while (length < limit && a[length] == b[length]) ++length;
+  return static_cast<std::uint32_t>(length);
+}
+
+}  // namespace
+
+std::vector<std::int32_t> SortSuffixes(std::span<const std::uint8_t> text) {
+  if (text.empty()) return {};
+#if QZ_HAVE_DIVSUFSORT
+  std::vector<std::int32_t> suffixes(text.size());
+  if (divsufsort(text.data(), suffixes.data(), static_cast<saidx_t>(text.size())) != 0) {
+    throw std::bad_alloc();
+  }
+  return suffixes;
+#else
+  return SortByDoubling(text);
+#endif
+}
+
+SuffixArray::SuffixArray(std::span<const std::uint8_t> text)
+    : text_(text), suffixes_(SortSuffixes(text)) {}
+
+SuffixArray::Match SuffixArray::Longest(std::span<const std::uint8_t> pattern) const {
+  if (suffixes_.empty() || pattern.empty()) return {};
+  // Narrow [low, high] to two neighbours around where the pattern sorts; the longest
+  // common run is with one of them.
+  std::size_t low = 0;
+  std::size_t high = suffixes_.size() - 1;
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    const std::span<const std::uint8_t> suffix = text_.subspan(static_cast<std::size_t>(suffixes_[middle]));
+    const std::size_t compared = std::min(suffix.size(), pattern.size());
+    const int order = std::memcmp(suffix.data(), pattern.data(), compared);
+    if (order < 0 || (order == 0 && suffix.size() < pattern.size())) {
+      low = middle;
+    } else {
+      high = middle;
+    }
+  }
+  Match best;
+  for (const std::size_t index : {low, high}) {
+    const auto position = static_cast<std::size_t>(suffixes_[index]);
+    const std::uint32_t length = CommonLength(text_.subspan(position), pattern);
+    if (length > best.length) best = {static_cast<std::uint32_t>(position), length};
+  }
+  return best;
+}
+
+}  // namespace qz::patch

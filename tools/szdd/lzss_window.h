@@ -1,0 +1,50 @@
+// The LZSS window that SZDD data is decoded through, as the encoder sees it.
+//
+// The decoder's window holds 4096 bytes, all blanks at the start, and writes the first
+// uncompressed byte at window position 4096 - 16. The encoder works on one flat sequence
+// that mirrors this: 4096 blanks followed by the data, where the byte at sequence index i
+// lands at window position (i - 16) mod 4096. A match found at sequence index `source` is
+// stored as that window position; as the decoder copies one byte at a time, a match may
+// reach into the blank area and may overlap the bytes it is producing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qz::szdd {
+
+inline constexpr std::size_t kWindowSize = 4096;
+inline constexpr std::size_t kWindowMask = kWindowSize - 1;
+// The window position of the first byte written, counted in the flat sequence.
+inline constexpr std::size_t kFirstWritePosition = kWindowSize - 16;
+inline constexpr std::size_t kMinMatch = 3;
+inline constexpr std::size_t kMaxMatch = 18;  // four bits of length, plus three
+// One less than the window: the slot the decoder writes next is never read, whatever
+// order a decoder reads and writes a slot within one step.
+inline constexpr std::size_t kMaxDistance = kWindowSize - 1;
+
+// Item costs in bits: a control bit each, then one byte for a literal, two for a match.
+// Every match costs the same whatever its length and distance, which is what lets the
+// optimal parse look at the longest match of each position only.
+inline constexpr std::uint32_t kLiteralBits = 9;
+inline constexpr std::uint32_t kMatchBits = 17;
+
+// The data behind the window's initial blanks.
+std::vector<std::uint8_t> FlatSequence(std::span<const std::uint8_t> data);
+
+// The window position a match starting at sequence index `source` is stored as.
+inline std::size_t WindowPosition(std::size_t source) {
+  return (source + kFirstWritePosition) & kWindowMask;
+}
+
+// One item of the compressed data: a literal (length 1) or a match of `length` bytes that
+// starts at sequence index `source`.
+struct Item {
+  std::uint32_t source = 0;
+  std::uint8_t length = 1;
+  bool is_literal() const { return length == 1; }
+};
+
+}  // namespace qz::szdd
