@@ -99,6 +99,9 @@ bool SetAttributesNormal(std::string_view path);
 // Whether a file or folder exists at the path.
 bool PathExists(std::string_view path);
 
+// Whether a folder exists at the path.
+bool IsFolder(std::string_view path);
+
 // Creates one folder (not its parents). 0 on success, else the system error code:
 // kErrorAlreadyExists when the folder (or a file of that name) exists.
 std::uint32_t CreateFolder(std::string_view path);

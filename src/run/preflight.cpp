@@ -1,13 +1,29 @@
 #include "run/preflight.h"
 
+#include "apply/change_journal.h"
 #include "common/product.h"
 #include "discovery/application_guard.h"
 #include "discovery/base_build.h"
+#include "discovery/installed_folders.h"
 #include "platform/message_box.h"
 
 namespace qz {
 
 namespace pf = qz::platform;
+
+namespace {
+
+// An update that was cut off (a crash, a power failure) is finished before anything else:
+// its originals go back, so that the installed build is one the check below knows and the
+// backups this run makes are of the originals.
+void FinishInterruptedUpdate() {
+  UpdateFolders folders;
+  if (DiscoverFolders(folders) && !folders.application.empty()) {
+    RecoverInterruptedUpdate(folders.application);
+  }
+}
+
+}  // namespace
 
 std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
   if (IsApplicationRunning(startup_mutex)) {
@@ -15,6 +31,7 @@ std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
                     pf::MessageStyle::kOk);
     return std::nullopt;
   }
+  FinishInterruptedUpdate();
   const std::optional<int> variant = VerifyBaseBuild();
   if (!variant) return std::nullopt;
   return StagePackage(*variant);

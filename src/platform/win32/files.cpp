@@ -111,6 +111,11 @@ bool PathExists(std::string_view path) {
   return GetFileAttributesA(Terminated(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsFolder(std::string_view path) {
+  const DWORD attributes = GetFileAttributesA(Terminated(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 std::uint32_t CreateFolder(std::string_view path) {
   if (CreateDirectoryA(Terminated(path).c_str(), nullptr)) return 0;
   return GetLastError();

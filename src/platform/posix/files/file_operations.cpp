@@ -95,7 +95,14 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
                                         overwrite ? Disposition::kCreateAlways
                                                   : Disposition::kCreateNew));
   if (!target.valid()) return false;
-  if (!CopyContent(source.get(), target.get())) return false;
+  if (!CopyContent(source.get(), target.get())) {
+    // Windows' copy removes a target it could not complete: a partial copy would pass
+    // for the file. The error of the failed write stays the call's.
+    const std::uint32_t error = LastError();
+    host::Delete(target_path.path);
+    SetLastError(error);
+    return false;
+  }
   CopyAttributes(target.get(), info);
   SetLastError(0);
   return true;
@@ -178,6 +185,12 @@ bool PathExists(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   return StatExisting(where, info);
+}
+
+bool IsFolder(std::string_view path) {
+  const HostPathLookup where = LookUpHostPath(path);
+  struct stat info;
+  return StatExisting(where, info) && S_ISDIR(info.st_mode);
 }
 
 }  // namespace qz::platform

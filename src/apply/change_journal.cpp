@@ -1,0 +1,210 @@
+#include "apply/change_journal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "common/product.h"
+#include "platform/files.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+constexpr std::string_view kOriginalTag = "original\t";
+constexpr std::string_view kNewTag = "new\t";
+constexpr std::string_view kCommitted = "committed";
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string JournalPath(std::string_view application_folder) {
+  return std::string(application_folder) + "\\" + std::string(kJournalName);
+}
+
+std::string Beside(std::string_view destination, std::string_view suffix) {
+  return std::string(destination) + std::string(suffix);
+}
+
+// Two spellings of one Windows path: letter case and doubled separators do not count.
+std::string PathKey(std::string_view path) {
+  std::string key;
+  for (char c : path) {
+    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return key;
+}
+
+// Removes a file of ours, read-only or not; true when it is gone.
+bool Discard(const std::string& path) {
+  if (!pf::PathExists(path)) return true;
+  pf::SetAttributesNormal(path);
+  pf::DeleteFile(path);
+  return !pf::PathExists(path);
+}
+
+// What an update leaves beside a destination while it works on it.
+void DiscardLeftovers(const std::string& destination) {
+  for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kOriginalCopySuffix}) {
+    Discard(Beside(destination, suffix));
+  }
+}
+
+// The journal's complete lines; a line cut short by the end of an interrupted write is
+// not one (the change it announced had not begun). Nothing without a journal.
+std::optional<std::vector<std::string>> ReadJournal(const std::string& path) {
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+  if (!file.valid()) return std::nullopt;
+  std::string text(pf::FileSize(file), '\0');
+  const auto read = text.empty() ? std::optional<std::uint32_t>(0)
+                                 : pf::ReadFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
+  pf::CloseFile(file);
+  text.resize(read.value_or(0));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(kLineEnd, start);
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + kLineEnd.size();
+  }
+  return lines;
+}
+
+// Puts back what one line recorded. False when an original could not be put back.
+bool Undo(const std::string& line) {
+  if (line.rfind(kOriginalTag, 0) == 0) {
+    const std::string destination = line.substr(kOriginalTag.size());
+    DiscardLeftovers(destination);
+    const std::string original = Beside(destination, kOriginalSuffix);
+    // Without the original aside, the destination itself is still the original.
+    if (!pf::PathExists(original)) return true;
+    // A move fails when its target exists, so the changed file goes first.
+    if (!Discard(destination)) return false;
+    return pf::MoveFile(original, destination);
+  }
+  if (line.rfind(kNewTag, 0) == 0) {
+    const std::string destination = line.substr(kNewTag.size());
+    DiscardLeftovers(destination);
+    return Discard(destination);
+  }
+  return true;
+}
+
+// Removes an original that a complete update no longer needs, with the leftovers.
+void Forget(const std::string& line) {
+  for (std::string_view tag : {kOriginalTag, kNewTag}) {
+    if (line.rfind(tag, 0) != 0) continue;
+    const std::string destination = line.substr(tag.size());
+    DiscardLeftovers(destination);
+    if (tag == kOriginalTag) Discard(Beside(destination, kOriginalSuffix));
+  }
+}
+
+bool RollBackLines(const std::vector<std::string>& lines, const std::string& journal) {
+  bool restored = true;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) restored = Undo(*line) && restored;
+  return restored && Discard(journal);
+}
+
+bool FinishCommit(const std::vector<std::string>& lines, const std::string& journal) {
+  for (const std::string& line : lines) Forget(line);
+  return Discard(journal);
+}
+
+}  // namespace
+
+ChangeJournal::ChangeJournal(std::string_view application_folder)
+    : application_folder_(application_folder), journal_path_(JournalPath(application_folder)) {}
+
+bool ChangeJournal::Append(std::string_view line) {
+  pf::FileHandle file = pf::OpenFile(journal_path_, pf::OpenMode::kWriteExclusiveOpenAlways);
+  if (!file.valid()) return false;
+  const std::string text = std::string(line) + std::string(kLineEnd);
+  const bool written = pf::SeekFromStart(file, pf::FileSize(file)) &&
+                       pf::WriteFile(file, text.data(), static_cast<std::uint32_t>(text.size())) ==
+                           text.size();
+  // The record must be on the disk before the change it announces.
+  const bool flushed = written && pf::FlushFile(file);
+  return pf::CloseFile(file) && flushed;
+}
+
+bool ChangeJournal::Recorded(const std::string& destination) const {
+  const std::string key = PathKey(destination);
+  return std::any_of(destinations_.begin(), destinations_.end(),
+                     [&key](const std::string& d) { return PathKey(d) == key; });
+}
+
+bool ChangeJournal::Record(const std::string& destination) {
+  if (Recorded(destination)) return true;
+  // A folder where a file is to be changed: the entry cannot complete, and nothing of the
+  // folder may move.
+  if (pf::IsFolder(destination)) return false;
+  const bool exists = pf::PathExists(destination);
+  if (exists) {
+    // No journal was open when the update began, so whatever stands at these names is
+    // stale and must not be taken for this destination's original.
+    if (!Discard(Beside(destination, kOriginalSuffix)) ||
+        !Discard(Beside(destination, kOriginalCopySuffix))) {
+      return false;
+    }
+  }
+  if (!Append(std::string(exists ? kOriginalTag : kNewTag) + destination)) return false;
+  destinations_.push_back(destination);
+  if (exists) originals_.push_back(destination);
+  return true;
+}
+
+bool ChangeJournal::SetOriginalAside(const std::string& destination) {
+  const std::string original = Beside(destination, kOriginalSuffix);
+  const bool has_original =
+      std::any_of(originals_.begin(), originals_.end(),
+                  [&](const std::string& d) { return PathKey(d) == PathKey(destination); });
+  if (!has_original || pf::PathExists(original)) return Discard(destination);
+  // Renamed, not copied: the original keeps its bytes and its attributes.
+  return pf::MoveFile(destination, original) && !pf::PathExists(destination);
+}
+
+bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
+  const std::string original = Beside(destination, kOriginalSuffix);
+  if (pf::PathExists(original) || !pf::PathExists(destination)) return true;
+  const std::string copy = Beside(destination, kOriginalCopySuffix);
+  if (!pf::CopyFile(destination, copy, /*overwrite=*/true)) {
+    Discard(copy);
+    return false;
+  }
+  // Written through to the disk before it stands in for the original. A read-only copy
+  // cannot be opened for that; it is moved as it is.
+  pf::FileHandle file = pf::OpenFile(copy, pf::OpenMode::kReadWriteExclusiveExisting);
+  if (file.valid()) {
+    const bool flushed = pf::FlushFile(file);
+    if (!pf::CloseFile(file) || !flushed) {
+      Discard(copy);
+      return false;
+    }
+  }
+  return pf::MoveFile(copy, original);
+}
+
+bool ChangeJournal::RollBack() {
+  const std::optional<std::vector<std::string>> lines = ReadJournal(journal_path_);
+  if (!lines) return !pf::PathExists(journal_path_);
+  return RollBackLines(*lines, journal_path_);
+}
+
+bool ChangeJournal::Commit() {
+  if (destinations_.empty()) return Discard(journal_path_);
+  if (!Append(kCommitted)) return false;
+  const std::optional<std::vector<std::string>> lines = ReadJournal(journal_path_);
+  return lines && FinishCommit(*lines, journal_path_);
+}
+
+bool RecoverInterruptedUpdate(std::string_view application_folder) {
+  const std::string journal = JournalPath(application_folder);
+  const std::optional<std::vector<std::string>> lines = ReadJournal(journal);
+  if (!lines) return !pf::PathExists(journal);
+  if (!lines->empty() && lines->back() == kCommitted) return FinishCommit(*lines, journal);
+  return RollBackLines(*lines, journal);
+}
+
+}  // namespace qz

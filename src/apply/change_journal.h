@@ -1,0 +1,76 @@
+// The journal that makes an update all or nothing.
+//
+// Before the walk changes a destination it records in the journal how to undo that
+// change, and the record reaches the disk before the change does. The destination's
+// original is set aside beside it as "<destination>~old" (a rename: nothing is copied,
+// and the original keeps its bytes and attributes), or, for the main executable that is
+// changed where it is, copied there first. When the update fails, every change is undone,
+// newest first; when it succeeds, the journal says so before the originals go. A run that
+// finds the journal of an interrupted run finishes what that run began: it puts the
+// originals back, or, when that run had completed, removes what it left.
+//
+// The journal is a text file in the application folder, "QZUpdate.journal", one line per
+// destination, CR LF:
+//   original<TAB><destination>   the destination existed; its original is (or will be) at
+//                                "<destination>~old", and while that name is absent the
+//                                destination itself is still the original
+//   new<TAB><destination>        the destination did not exist; undoing removes it
+//   committed                    every change is complete: only the originals are left
+//                                to remove
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+class ChangeJournal {
+ public:
+  explicit ChangeJournal(std::string_view application_folder);
+
+  // Records a destination before anything of it changes: what it was (an original, or
+  // nothing). A destination already recorded is not recorded again; its first original is
+  // the one to restore. False when the destination is a folder, or when the record could
+  // not be written through to the disk: the destination must then not be changed.
+  bool Record(const std::string& destination);
+
+  // Moves the recorded destination's original aside to "<destination>~old". When the
+  // original is already aside (the destination was changed by an earlier entry), the
+  // file at the destination is this update's own and is removed instead. True when the
+  // destination's name is free afterwards.
+  bool SetOriginalAside(const std::string& destination);
+
+  // Copies the recorded destination's original to "<destination>~old" (through
+  // "<destination>~cpy", written through to the disk, then renamed), for a file that is
+  // changed where it is. Nothing to do when its original is already aside.
+  bool CopyOriginalAside(const std::string& destination);
+
+  // Whether the destination was recorded.
+  bool Recorded(const std::string& destination) const;
+
+  // Undoes every recorded change, newest first, removes what the update left beside each
+  // destination, and then the journal. False when an original could not be put back: the
+  // journal then stays, so that the next run tries again.
+  bool RollBack();
+
+  // Marks the update complete, removes the originals set aside and the journal.
+  bool Commit();
+
+ private:
+  bool Append(std::string_view line);
+
+  std::string application_folder_;
+  std::string journal_path_;
+  std::vector<std::string> originals_;      // recorded with an original, in order
+  std::vector<std::string> destinations_;   // every recorded destination, in order
+};
+
+// Finishes what an interrupted update began, before anything else of a new run: with the
+// journal of an update that had not completed, every original it lists is put back and
+// what the update left beside its destinations is removed; with the journal of one that
+// had completed, only its leftovers go. Nothing to do without a journal. False when the
+// journal remains (an original could not be put back).
+bool RecoverInterruptedUpdate(std::string_view application_folder);
+
+}  // namespace qz
