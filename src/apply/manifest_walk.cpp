@@ -11,9 +11,12 @@
 #include "apply/expand.h"
 #include "apply/file_slot.h"
 #include "apply/installation_data_blanking.h"
+#include "apply/manifest_entries.h"
+#include "apply/space_check.h"
 #include "apply/update_log.h"
 #include "common/product.h"
 #include "common/text.h"
+#include "common/texts.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -23,35 +26,9 @@ namespace pf = qz::platform;
 
 namespace {
 
-// Paths composed during the walk have room for 2047 characters.
-constexpr std::size_t kPathBufferSize = 2048;
-// Entry numbers are 16-bit, so no section can hold more entries than this.
-constexpr int kMaxEntries = 32767;
+constexpr std::size_t kPathBufferSize = kWalkPathBufferSize;
 
-struct Section {
-  std::string_view name;
-  std::string UpdateFolders::*folder;
-};
-
-// The walk visits the sections in this order. "Color Profiles" is never walked.
-constexpr Section kSections[] = {
-    {"Core", &UpdateFolders::application},
-    {"Tools", &UpdateFolders::tools},
-    {"User", &UpdateFolders::user},
-    {"Template", &UpdateFolders::template_folder},
-    {"Help", &UpdateFolders::help},
-    {"Filters", &UpdateFolders::filters},
-    {"Dict", &UpdateFolders::dictionaries},
-    {"Extras", &UpdateFolders::extras},
-    {"Color Inks", &UpdateFolders::color_inks},
-    {"Tutorial", &UpdateFolders::tutorial},
-    {"Wizards", &UpdateFolders::wizards},
-};
-
-std::string Join(std::string_view folder, std::string_view name) {
-  // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
-  return CutToBuffer(std::string(folder) + "\\" + std::string(name), kPathBufferSize);
-}
+std::string Join(std::string_view folder, std::string_view name) { return JoinWalkPath(folder, name); }
 
 // What every entry works with: the walk's inputs and the journal of its changes.
 struct EntryContext {
@@ -82,7 +59,7 @@ bool PutInPlace(const EntryContext& entry, const std::string& complete,
   return entry.journal.SetOriginalAside(destination) && pf::MoveFile(complete, destination);
 }
 
-bool PatchEntry(const EntryContext& entry, const Section& section, const std::string& folder,
+bool PatchEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
                 const std::string& dest, const std::string& chunk_path) {
   const std::string expanded = CutToBuffer(chunk_path + "_", kPathBufferSize);
   if (ExpandFile(chunk_path, expanded) != ExpandResult::kDone) return false;
@@ -102,7 +79,7 @@ bool PatchEntry(const EntryContext& entry, const Section& section, const std::st
   // copy holds the file as it was) and before the patch, which expects the blank block.
   // The blanking changes the file where it is, so its original is copied aside first.
   const bool main_executable =
-      section.name == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
+      section == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
   SavedInstallationData saved;
   const std::string main_executable_path = MainExecutablePath(entry.walk.folders.application);
   if (main_executable) {
@@ -152,7 +129,7 @@ bool DeleteEntry(const EntryContext& entry, const std::string& folder, const std
 }
 
 // Carries out one entry; false when the entry did not complete.
-bool ApplyEntry(const EntryContext& entry, const Section& section, const std::string& folder,
+bool ApplyEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
                 int action, const std::string& dest, const std::string& chunk_path) {
   const bool changes_a_file = action >= kActionPatch && action <= kActionReplaceToo;
   if (!changes_a_file) return true;  // no entry, or an action that does nothing
@@ -170,13 +147,6 @@ void LogFailedEntry(const std::string& folder, const std::string& dest) {
                 "Error Updating File: " + Join(folder, dest) + "\r\n");
 }
 
-// The section's entry count; a negative one counts as none, and no count can exceed
-// what 16-bit entry numbers can name.
-int EntryCount(const StagedManifest& manifest, std::string_view section) {
-  const int count = pf::ReadProfileInt(section, "NumFiles", 0, manifest.path);
-  return std::clamp(count, 0, kMaxEntries);
-}
-
 // The stamping, as the last change of the update: the main executable changes where it
 // is, so its original is kept first (unless a patch of it already did).
 UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
@@ -190,35 +160,21 @@ UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
+  // An update that cannot fit fails before it changes anything.
+  if (FindSpaceShortage(walk, walk.free_space)) {
+    ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
+    return UpdateResult::kNotEnoughSpace;
+  }
   ChangeJournal journal(walk.folders.application);
   const EntryContext entry{walk, journal};
-  SharedValue<std::int16_t>& current = walk.current_entry;
-  current.set(1);
   bool any_failed = false;
-  // The reader leaves these as they were for an entry without an action.
-  std::string dest;
-  std::string chunk_path;
-
-  for (const Section& section : kSections) {
-    const std::string& folder = walk.folders.*section.folder;
-    int remaining = EntryCount(walk.manifest, section.name);
-    // A section whose folder is absent is not walked, but its entries keep their
-    // numbers: the later sections must read their own.
-    if (folder.empty()) {
-      current.set(static_cast<std::int16_t>(current.get() + remaining));
-      continue;
-    }
-    for (; remaining > 0; --remaining) {
-      const std::int16_t number = current.get();
-      const int action = ReadManifestEntry(walk.manifest, section.name, number, dest, chunk_path);
-      // The entry count moves on before the action runs.
-      current.set(static_cast<std::int16_t>(number + 1));
-      if (!ApplyEntry(entry, section, folder, action, dest, chunk_path)) {
-        any_failed = true;
-        LogFailedEntry(folder, dest);
-      }
-    }
-  }
+  VisitManifestEntries(walk.folders, walk.manifest, walk.current_entry,
+                       [&](const ManifestEntry& e) {
+                         if (!ApplyEntry(entry, e.section, e.folder, e.action, e.dest, e.chunk_path)) {
+                           any_failed = true;
+                           LogFailedEntry(e.folder, e.dest);
+                         }
+                       });
 
   // All or nothing: the new build is stamped only into an installation whose every entry
   // completed, and any failure puts every original back.

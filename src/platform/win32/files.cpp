@@ -111,6 +111,14 @@ bool PathExists(std::string_view path) {
   return GetFileAttributesA(Terminated(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
+  char root[MAX_PATH] = {};
+  if (!GetVolumePathNameA(Terminated(folder).c_str(), root, MAX_PATH)) return std::nullopt;
+  ULARGE_INTEGER free_to_caller{};
+  if (!GetDiskFreeSpaceExA(root, &free_to_caller, nullptr, nullptr)) return std::nullopt;
+  return VolumeSpace{root, free_to_caller.QuadPart};
+}
+
 bool IsFolder(std::string_view path) {
   const DWORD attributes = GetFileAttributesA(Terminated(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>  // RENAME_NOREPLACE
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <vector>
@@ -185,6 +186,19 @@ bool PathExists(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   return StatExisting(where, info);
+}
+
+std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
+  const HostPathLookup where = LookUpHostPath(folder);
+  struct stat info;
+  struct statvfs space;
+  if (!StatExisting(where, info) || !host::FileSystemStatus(where.path, space)) {
+    return std::nullopt;
+  }
+  // The device is what tells volumes apart; the blocks free to an ordinary user are what
+  // the caller may fill.
+  return VolumeSpace{std::to_string(static_cast<unsigned long long>(info.st_dev)),
+                     static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize};
 }
 
 bool IsFolder(std::string_view path) {
