@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "common/product.h"
 #include "platform/files.h"
@@ -130,36 +132,62 @@ bool ChangeJournal::Append(std::string_view line) {
 }
 
 bool ChangeJournal::Recorded(const std::string& destination) const {
-  const std::string key = PathKey(destination);
-  return std::any_of(destinations_.begin(), destinations_.end(),
-                     [&key](const std::string& d) { return PathKey(d) == key; });
+  return keys_.count(PathKey(destination)) != 0;
 }
 
-bool ChangeJournal::Record(const std::string& destination) {
-  if (Recorded(destination)) return true;
+std::optional<std::string> ChangeJournal::LineFor(const std::string& destination) {
   // A folder where a file is to be changed: the entry cannot complete, and nothing of the
   // folder may move.
-  if (pf::IsFolder(destination)) return false;
+  if (pf::IsFolder(destination)) return std::nullopt;
   const bool exists = pf::PathExists(destination);
   if (exists) {
     // No journal was open when the update began, so whatever stands at these names is
     // stale and must not be taken for this destination's original.
     if (!Discard(Beside(destination, kOriginalSuffix)) ||
         !Discard(Beside(destination, kOriginalCopySuffix))) {
-      return false;
+      return std::nullopt;
     }
   }
-  if (!Append(std::string(exists ? kOriginalTag : kNewTag) + destination)) return false;
+  return std::string(exists ? kOriginalTag : kNewTag) + destination;
+}
+
+void ChangeJournal::Remember(const std::string& destination, const std::string& line) {
   destinations_.push_back(destination);
-  if (exists) originals_.push_back(destination);
+  keys_.insert(PathKey(destination));
+  if (line.rfind(kOriginalTag, 0) == 0) {
+    original_keys_.insert(PathKey(destination));
+  }
+}
+
+bool ChangeJournal::Record(const std::string& destination) {
+  if (Recorded(destination)) return true;
+  const std::optional<std::string> line = LineFor(destination);
+  if (!line || !Append(*line)) return false;
+  Remember(destination, *line);
+  return true;
+}
+
+bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
+  std::string lines;
+  std::vector<std::pair<std::string, std::string>> recorded;
+  std::set<std::string> seen;
+  for (const std::string& destination : destinations) {
+    if (Recorded(destination) || !seen.insert(PathKey(destination)).second) continue;
+    const std::optional<std::string> line = LineFor(destination);
+    if (!line) continue;
+    lines += *line + std::string(kLineEnd);
+    recorded.emplace_back(destination, *line);
+  }
+  if (recorded.empty()) return true;
+  lines.resize(lines.size() - kLineEnd.size());  // Append ends the last line
+  if (!Append(lines)) return false;
+  for (const auto& [destination, line] : recorded) Remember(destination, line);
   return true;
 }
 
 bool ChangeJournal::SetOriginalAside(const std::string& destination) {
   const std::string original = Beside(destination, kOriginalSuffix);
-  const bool has_original =
-      std::any_of(originals_.begin(), originals_.end(),
-                  [&](const std::string& d) { return PathKey(d) == PathKey(destination); });
+  const bool has_original = original_keys_.count(PathKey(destination)) != 0;
   if (!has_original || pf::PathExists(original)) return Discard(destination);
   // Renamed, not copied: the original keeps its bytes and its attributes.
   return pf::MoveFile(destination, original) && !pf::PathExists(destination);

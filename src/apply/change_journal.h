@@ -19,6 +19,8 @@
 //                                to remove
 #pragma once
 
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,11 @@ class ChangeJournal {
   // the one to restore. False when the destination is a folder, or when the record could
   // not be written through to the disk: the destination must then not be changed.
   bool Record(const std::string& destination);
+
+  // Records every destination of the list as Record does, with one write through to the
+  // disk for all of them. A destination that cannot be recorded (a folder) is left out:
+  // its entry's own Record then fails it. False when the records could not be written.
+  bool RecordAll(const std::vector<std::string>& destinations);
 
   // Moves the recorded destination's original aside to "<destination>~old". When the
   // original is already aside (the destination was changed by an earlier entry), the
@@ -59,11 +66,15 @@ class ChangeJournal {
 
  private:
   bool Append(std::string_view line);
+  // The journal line of a destination not yet recorded; nothing when it cannot be recorded.
+  std::optional<std::string> LineFor(const std::string& destination);
+  void Remember(const std::string& destination, const std::string& line);
 
   std::string application_folder_;
   std::string journal_path_;
-  std::vector<std::string> originals_;      // recorded with an original, in order
   std::vector<std::string> destinations_;   // every recorded destination, in order
+  std::set<std::string> keys_;              // their spellings without case or doubled "\\"
+  std::set<std::string> original_keys_;     // those of the ones with an original
 };
 
 // Finishes what an interrupted update began, before anything else of a new run: with the

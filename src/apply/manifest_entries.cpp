@@ -45,10 +45,9 @@ std::string JoinWalkPath(std::string_view folder, std::string_view name) {
   return CutToBuffer(std::string(folder) + "\\" + std::string(name), kWalkPathBufferSize);
 }
 
-void VisitManifestEntries(const UpdateFolders& folders, const StagedManifest& manifest,
-                          SharedValue<std::int16_t>& current,
-                          const std::function<void(const ManifestEntry&)>& visit) {
-  current.set(1);
+ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest) {
+  ManifestPlan plan;
+  std::int16_t count = 1;
   // The reader leaves these as they were for an entry without an action.
   std::string dest;
   std::string chunk_path;
@@ -56,17 +55,18 @@ void VisitManifestEntries(const UpdateFolders& folders, const StagedManifest& ma
     const std::string& folder = folders.*section.folder;
     int remaining = EntryCount(manifest, section.name);
     if (folder.empty()) {
-      current.set(static_cast<std::int16_t>(current.get() + remaining));
+      count = static_cast<std::int16_t>(count + remaining);
       continue;
     }
     for (; remaining > 0; --remaining) {
-      const std::int16_t number = current.get();
+      const std::int16_t number = count;
       const int action = ReadManifestEntry(manifest, section.name, number, dest, chunk_path);
-      // The entry count moves on before the action runs.
-      current.set(static_cast<std::int16_t>(number + 1));
-      visit({section.name, folder, action, dest, chunk_path});
+      count = static_cast<std::int16_t>(number + 1);
+      plan.entries.push_back({section.name, folder, number, action, dest, chunk_path});
     }
   }
+  plan.count_after = count;
+  return plan;
 }
 
 }  // namespace qz

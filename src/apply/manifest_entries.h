@@ -4,11 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <vector>
 #include <string>
 #include <string_view>
 
-#include "common/shared_value.h"
 #include "common/update_folders.h"
 #include "package/manifest.h"
 
@@ -17,24 +16,29 @@ namespace qz {
 // Paths composed during the walk have room for 2047 characters.
 inline constexpr std::size_t kWalkPathBufferSize = 2048;
 
+// One entry as the walk will apply it.
 struct ManifestEntry {
   std::string_view section;
-  const std::string& folder;       // the section's folder (never empty)
+  std::string folder;          // the section's folder (never empty)
+  std::int16_t number = 0;     // the entry's number; the dialog shows it once applied
   int action = kActionNone;
-  const std::string& dest;         // as the reader left it: kept from an earlier entry
-  const std::string& chunk_path;   // for an entry that names none
+  std::string dest;            // as the reader left it: kept from an earlier entry
+  std::string chunk_path;      // for an entry that names none
+};
+
+struct ManifestPlan {
+  std::vector<ManifestEntry> entries;
+  // The entry count after the last section, skipped sections included.
+  std::int16_t count_after = 1;
 };
 
 // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
 std::string JoinWalkPath(std::string_view folder, std::string_view name);
 
-// Reads every entry of every walked section and hands it to `visit`. A section whose
-// folder is absent is not read, but its entries keep their numbers, so that the later
-// sections read their own; a negative NumFiles counts as none, and no section counts more
-// entries than 16-bit numbers can name. `current` is the entry count that the progress
-// dialog shows: it starts at 1 and moves on before each entry is visited.
-void VisitManifestEntries(const UpdateFolders& folders, const StagedManifest& manifest,
-                          SharedValue<std::int16_t>& current,
-                          const std::function<void(const ManifestEntry&)>& visit);
+// Reads every entry of every walked section, in the walk's order, before anything
+// changes. A section whose folder is absent is not read, but its entries keep their
+// numbers, so that the later sections read their own; a negative NumFiles counts as none,
+// and no section counts more entries than 16-bit numbers can name.
+ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest);
 
 }  // namespace qz

@@ -160,21 +160,37 @@ UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
+  // Every entry is read before anything changes.
+  const ManifestPlan plan = ReadManifestPlan(walk.folders, walk.manifest);
   // An update that cannot fit fails before it changes anything.
-  if (FindSpaceShortage(walk, walk.free_space)) {
+  if (FindSpaceShortage(walk, plan, walk.free_space)) {
     ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
     return UpdateResult::kNotEnoughSpace;
   }
   ChangeJournal journal(walk.folders.application);
+  // One record of every destination, written through once: a write through to the disk
+  // per entry would cost more than the entry itself.
+  std::vector<std::string> destinations;
+  for (const ManifestEntry& e : plan.entries) {
+    if (e.action >= kActionPatch && e.action <= kActionReplaceToo && !e.dest.empty()) {
+      destinations.push_back(Join(e.folder, e.dest));
+    }
+  }
+  destinations.push_back(MainExecutablePath(walk.folders.application));
+  journal.RecordAll(destinations);
+
   const EntryContext entry{walk, journal};
   bool any_failed = false;
-  VisitManifestEntries(walk.folders, walk.manifest, walk.current_entry,
-                       [&](const ManifestEntry& e) {
-                         if (!ApplyEntry(entry, e.section, e.folder, e.action, e.dest, e.chunk_path)) {
-                           any_failed = true;
-                           LogFailedEntry(e.folder, e.dest);
-                         }
-                       });
+  walk.current_entry.set(1);
+  for (const ManifestEntry& e : plan.entries) {
+    // The entry count moves on before the action runs.
+    walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
+    if (!ApplyEntry(entry, e.section, e.folder, e.action, e.dest, e.chunk_path)) {
+      any_failed = true;
+      LogFailedEntry(e.folder, e.dest);
+    }
+  }
+  walk.current_entry.set(plan.count_after);
 
   // All or nothing: the new build is stamped only into an installation whose every entry
   // completed, and any failure puts every original back.

@@ -60,28 +60,26 @@ class SpaceNeeds {
 
 }  // namespace
 
-std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk,
+std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
                                                const FreeSpaceReader& free_space) {
   SpaceNeeds needs;
   const std::string& application = walk.folders.application;
   const std::string main_executable = MainExecutablePath(application);
-  // The count is the walk's own business: this reading must not move the dialog.
-  SharedValue<std::int16_t> count;
-  VisitManifestEntries(walk.folders, walk.manifest, count, [&](const ManifestEntry& e) {
-    if (e.action < kActionPatch || e.action > kActionReplaceToo || e.dest.empty()) return;
+  for (const ManifestEntry& e : plan.entries) {
+    if (e.action < kActionPatch || e.action > kActionReplaceToo || e.dest.empty()) continue;
     const std::string destination = JoinWalkPath(e.folder, e.dest);
     const std::string target_folder = FolderOf(destination);
     needs.Add(application, destination.size() + kJournalLineOverhead);
     if (walk.backup_enabled) needs.Add(walk.folders.backup, FileSizeOf(destination));
-    if (e.action == kActionDelete) return;  // its original is only renamed
+    if (e.action == kActionDelete) continue;  // its original is only renamed
     if (e.action == kActionPatch) {
       needs.Add(walk.manifest.work_folder, ExpandedSize(e.chunk_path).value_or(0));
       const std::optional<std::vector<std::uint8_t>> patch = ExpandIntoMemory(e.chunk_path);
       if (patch) needs.Add(target_folder, PatchOutputSize(*patch).value_or(0));
-      return;
+      continue;
     }
     needs.Add(target_folder, ExpandedSize(e.chunk_path).value_or(0));
-  });
+  }
   // The stamping (and a patch of the main executable) keeps a copy of its original.
   needs.Add(application, FileSizeOf(main_executable) + main_executable.size() + kJournalLineOverhead);
   return needs.FirstShortage(free_space);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "apply/manifest_entries.h"
 #include "apply/manifest_walk.h"
 #include "platform/files.h"
 
@@ -27,7 +28,7 @@ struct SpaceShortage {
 // the main executable that the journal keeps (its other originals are renamed), the
 // journal's lines, and with backups on, a copy of every destination that exists. The first
 // volume with less free space than that, or nothing when every one has enough.
-std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk,
+std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
                                                const FreeSpaceReader& free_space);
 
 }  // namespace qz
