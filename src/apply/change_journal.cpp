@@ -42,8 +42,7 @@ std::string PathKey(std::string_view path) {
 bool Discard(const std::string& path) {
   if (!pf::PathExists(path)) return true;
   pf::SetAttributesNormal(path);
-  pf::DeleteFile(path);
-  return !pf::PathExists(path);
+  return pf::DeleteFile(path) || !pf::PathExists(path);
 }
 
 // What an update leaves beside a destination while it works on it.
@@ -93,14 +92,11 @@ bool Undo(const std::string& line) {
   return true;
 }
 
-// Removes an original that a complete update no longer needs, with the leftovers.
+// Removes an original that a complete update no longer needs. A complete update leaves
+// nothing else beside its destinations: every new file took its destination's place.
 void Forget(const std::string& line) {
-  for (std::string_view tag : {kOriginalTag, kNewTag}) {
-    if (line.rfind(tag, 0) != 0) continue;
-    const std::string destination = line.substr(tag.size());
-    DiscardLeftovers(destination);
-    if (tag == kOriginalTag) Discard(Beside(destination, kOriginalSuffix));
-  }
+  if (line.rfind(kOriginalTag, 0) != 0) return;
+  Discard(Beside(line.substr(kOriginalTag.size()), kOriginalSuffix));
 }
 
 bool RollBackLines(const std::vector<std::string>& lines, const std::string& journal) {
