@@ -15,6 +15,8 @@
 // a real Wine prefix per trial: slow, so give it a --sample. --keep keeps the prefixes of
 // the trials that did not hold, under the work folder. The exit code is 0 when every trial
 // held, 1 when one did not, 2 when the sweep itself could not run.
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -184,14 +186,14 @@ class Sweep {
       for (std::size_t i = next++; i < trials.size(); i = next++) {
         RunTrial(trials[i], i);
         std::lock_guard<std::mutex> lock(progress_mutex_);
-        std::cerr << "\rtrials: " << ++done << " of " << trials.size() << std::flush;
+        std::cerr << "\rtrials: " << ++done << " of " << trials.size() << (done == trials.size() ? "\n" : "")
+                  << std::flush;
       }
     };
     std::vector<std::thread> workers;
     for (unsigned j = 1; j < options_.jobs; ++j) workers.emplace_back(worker);
     worker();
     for (std::thread& thread : workers) thread.join();
-    std::cerr << "\n";
     return trials;
   }
 
@@ -273,6 +275,9 @@ void Report(const Options& options, const std::vector<Trial>& trials, std::ostre
 }
 
 int Main(int argc, char** argv) {
+  // An updater that a fault ends before it reads its answer closes the pipe the answer is
+  // written to: that must not end the sweep.
+  signal(SIGPIPE, SIG_IGN);
   Options options;
   try {
     options = ParseOptions(argc, argv);
