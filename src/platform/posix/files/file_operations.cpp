@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
@@ -81,6 +82,9 @@ bool MoveAcrossFileSystems(const HostPathLookup& from, const HostPathLookup& to)
 }  // namespace
 
 bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
+  // Failing before anything is opened leaves no target behind, as Windows' copy removes
+  // the target it could not complete.
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kCopy)) return Failed(*fault);
   const HostPathLookup source_path = LookUpHostPath(from);
   const HostPathLookup target_path = LookUpHostPath(to);
   // The source is read sharing reading and writing, as Wine's copy does: only an open
@@ -110,6 +114,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kMove)) return Failed(*fault);
   const HostPathLookup source_path = LookUpHostPath(from);
   const HostPathLookup target_path = LookUpHostPath(to);
   struct stat source_info;
@@ -146,6 +151,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
 }
 
 bool DeleteFile(std::string_view path) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kDelete)) return Failed(*fault);
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   if (where.path.empty()) return Failed(kErrorPathNotFound);
