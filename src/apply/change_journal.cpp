@@ -1,6 +1,7 @@
 #include "apply/change_journal.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -61,7 +62,8 @@ std::optional<std::vector<std::string>> ReadJournal(const std::string& path) {
   const auto read = text.empty() ? std::optional<std::uint32_t>(0)
                                  : pf::ReadFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
   pf::CloseFile(file);
-  text.resize(read.value_or(0));
+  // A journal that cannot be read whole is not an empty one.
+  if (!read || *read != text.size()) return std::nullopt;
   std::vector<std::string> lines;
   for (std::size_t start = 0;;) {
     const std::size_t end = text.find(kLineEnd, start);
@@ -105,9 +107,8 @@ bool RollBackLines(const std::vector<std::string>& lines, const std::string& jou
   return restored && Discard(journal);
 }
 
-bool FinishCommit(const std::vector<std::string>& lines, const std::string& journal) {
-  for (const std::string& line : lines) Forget(line);
-  return Discard(journal);
+bool IsCommitted(const std::vector<std::string>& lines) {
+  return !lines.empty() && lines.back() == kCommitted;
 }
 
 }  // namespace
@@ -217,18 +218,35 @@ bool ChangeJournal::RollBack() {
 }
 
 bool ChangeJournal::Commit() {
-  if (destinations_.empty()) return Discard(journal_path_);
+  if (destinations_.empty()) return true;
   if (!Append(kCommitted)) return false;
-  const std::optional<std::vector<std::string>> lines = ReadJournal(journal_path_);
-  return lines && FinishCommit(*lines, journal_path_);
+  // From here on the update is complete, whatever happens: a run that finds the journal
+  // only removes these originals.
+  for (const std::string& destination : destinations_) {
+    if (original_keys_.count(PathKey(destination)) != 0) {
+      Discard(Beside(destination, kOriginalSuffix));
+    }
+  }
+  return true;
 }
 
-bool RecoverInterruptedUpdate(std::string_view application_folder) {
+bool CloseCompletedJournal(std::string_view application_folder) {
+  const std::string journal = JournalPath(application_folder);
+  const std::optional<std::vector<std::string>> lines = ReadJournal(journal);
+  if (!lines || !IsCommitted(*lines)) return !pf::PathExists(journal);
+  return Discard(journal);
+}
+
+bool RecoverInterruptedUpdate(std::string_view application_folder,
+                              const std::function<void()>& record_completion) {
   const std::string journal = JournalPath(application_folder);
   const std::optional<std::vector<std::string>> lines = ReadJournal(journal);
   if (!lines) return !pf::PathExists(journal);
-  if (!lines->empty() && lines->back() == kCommitted) return FinishCommit(*lines, journal);
-  return RollBackLines(*lines, journal);
+  if (!IsCommitted(*lines)) return RollBackLines(*lines, journal);
+  // The update had completed; its outcome may not have been recorded yet.
+  for (const std::string& line : *lines) Forget(line);
+  record_completion();
+  return Discard(journal);
 }
 
 }  // namespace qz

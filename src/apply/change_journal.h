@@ -19,6 +19,7 @@
 //                                to remove
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,7 +62,9 @@ class ChangeJournal {
   // journal then stays, so that the next run tries again.
   bool RollBack();
 
-  // Marks the update complete, removes the originals set aside and the journal.
+  // Marks the update complete and removes the originals set aside. The journal itself
+  // stays until the outcome is recorded (CloseCompletedJournal), so that a run cut off
+  // before that still learns that this update completed.
   bool Commit();
 
  private:
@@ -77,11 +80,17 @@ class ChangeJournal {
   std::set<std::string> original_keys_;     // those of the ones with an original
 };
 
+// Removes the journal of a completed update once its outcome is recorded. A journal of an
+// update that did not complete stays (its originals could not all be put back).
+bool CloseCompletedJournal(std::string_view application_folder);
+
 // Finishes what an interrupted update began, before anything else of a new run: with the
 // journal of an update that had not completed, every original it lists is put back and
 // what the update left beside its destinations is removed; with the journal of one that
-// had completed, only its leftovers go. Nothing to do without a journal. False when the
+// had completed, its originals go and `record_completion` records the outcome that the
+// interrupted run may not have recorded. Nothing to do without a journal. False when the
 // journal remains (an original could not be put back).
-bool RecoverInterruptedUpdate(std::string_view application_folder);
+bool RecoverInterruptedUpdate(std::string_view application_folder,
+                              const std::function<void()>& record_completion);
 
 }  // namespace qz

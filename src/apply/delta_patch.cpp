@@ -291,8 +291,11 @@ bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output) {
       ShowText(TextId::kUnknownError);
       return false;
     case WriteOutcome::kWriteFailed:
-      // The output stays open, without sharing, until the process ends.
-      break;
+      // Closed, so that the partial output can go with the rest of a failed update; a
+      // failed write is the unknown error, not a checksum error.
+      output.Close();
+      ShowText(TextId::kUnknownError);
+      return false;
     case WriteOutcome::kComplete:
       output.Close();
       break;

@@ -28,6 +28,9 @@ inline constexpr int kDefaultVariant = 200;
 // cannot be opened.
 bool WriteResourceToFile(unsigned id, std::string_view path);
 
+// The work folder: the temporary folder followed by "QZUpdate\".
+std::string WorkFolderPath();
+
 // What staging hands to the start-up sequence.
 struct StagedPackage {
   // "temp1.cab [<work folder>]": the manifest's name and the work folder.

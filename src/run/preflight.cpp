@@ -6,6 +6,7 @@
 #include "discovery/base_build.h"
 #include "discovery/installed_folders.h"
 #include "platform/message_box.h"
+#include "run/update_worker.h"
 
 namespace qz {
 
@@ -19,7 +20,11 @@ namespace {
 void FinishInterruptedUpdate() {
   UpdateFolders folders;
   if (DiscoverFolders(folders) && !folders.application.empty()) {
-    RecoverInterruptedUpdate(folders.application);
+    // A completed update whose outcome was not yet recorded: its parameter file, staged
+    // anew by the interrupted run, gets the success.
+    const std::string parameter_file = WorkFolderPath() + std::string(kParameterFileName);
+    RecoverInterruptedUpdate(folders.application,
+                             [&] { RecordStatus(UpdateResult::kComplete, parameter_file); });
   }
 }
 

@@ -72,7 +72,8 @@ DemoExpectations LoadDemoExpectations(const fs::path& source, const fs::path& bu
     if (after.count(path) == 1) destination.after = after[path];
     expectations.destinations.push_back(destination);
   }
-  // The backup folder is flat: a backup is named after the file it keeps.
+  // A backup is named after the file it keeps (in a folder of the backup folder when its
+  // Dest keeps one).
   for (const auto& [path, bytes] : before) expectations.originals_by_name[FileName(path)].insert(bytes);
   return expectations;
 }

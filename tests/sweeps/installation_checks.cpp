@@ -108,8 +108,11 @@ std::vector<CheckFailure> CheckInstallation(const DemoExpectations& demo, const 
 
   const fs::path backup = app / kBackupFolder;
   if (fs::is_directory(backup)) {
-    for (const auto& entry : fs::directory_iterator(backup)) {
+    // A Dest that keeps a folder below its first ("\\Presets\\Sharpen.ini") has its backup in
+    // that folder of the backup folder.
+    for (const auto& entry : fs::recursive_directory_iterator(backup)) {
       const std::string name = entry.path().filename().string();
+      if (entry.is_directory()) continue;
       if (name == kBackupLog && entry.is_regular_file()) continue;
       const auto originals = demo.originals_by_name.find(name);
       if (!entry.is_regular_file()) {

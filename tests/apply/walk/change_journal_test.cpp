@@ -17,6 +17,7 @@ struct Interrupted {
   std::string journal;                               // "\n" becomes CR LF; "@" the folder
   std::vector<std::pair<std::string, std::string>> files;        // name, content, before
   std::vector<std::pair<std::string, std::string>> expected;     // name, content ("" none)
+  bool completed = false;  // the interrupted update had completed: its outcome is recorded
 };
 
 TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
@@ -44,7 +45,8 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
       {"a completed update: only its originals go",
        "original\t@\\A.txt\nnew\t@\\B.txt\ncommitted\n",
        {{"A.txt", "new"}, {"A.txt~old", "old"}, {"B.txt", "added"}},
-       {{"A.txt", "new"}, {"A.txt~old", ""}, {"B.txt", "added"}}},
+       {{"A.txt", "new"}, {"A.txt~old", ""}, {"B.txt", "added"}},
+       true},
       {"a line cut short announced nothing that began",
        "original\t@\\A.txt\nnew\t@\\B.t",
        {{"A.txt", "new"}, {"A.txt~old", "old"}, {"B.txt", "kept"}},
@@ -65,7 +67,9 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
     WriteText(folder / "QZUpdate.journal", journal);
     for (const auto& [name, content] : c.files) WriteText(folder / name, content);
 
-    EXPECT_TRUE(RecoverInterruptedUpdate(folder.path()));
+    bool recorded = false;
+    EXPECT_TRUE(RecoverInterruptedUpdate(folder.path(), [&] { recorded = true; }));
+    EXPECT_EQ(recorded, c.completed);
 
     for (const auto& [name, content] : c.expected) {
       if (content.empty()) {
@@ -81,7 +85,7 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
 TEST(RecoverInterruptedUpdate, WithoutAJournalChangesNothing) {
   ScratchFolder folder;
   WriteText(folder / "A.txt~old", "not ours to judge");
-  EXPECT_TRUE(RecoverInterruptedUpdate(folder.path()));
+  EXPECT_TRUE(RecoverInterruptedUpdate(folder.path(), [] { ADD_FAILURE() << "nothing completed"; }));
   EXPECT_EQ(ReadText(folder / "A.txt~old"), "not ours to judge");
 }
 
@@ -102,6 +106,9 @@ TEST(ChangeJournal, ADestinationChangedTwiceKeepsItsFirstOriginal) {
 
     EXPECT_EQ(ReadText(inst.App("A.txt")), completes ? "third edition" : "first edition");
     EXPECT_FALSE(pf::PathExists(inst.App("A.txt~old")));
+    // A completed update's journal stays until its outcome is recorded.
+    EXPECT_EQ(pf::PathExists(inst.App("QZUpdate.journal")), completes);
+    EXPECT_TRUE(CloseCompletedJournal(inst.folders().application));
     EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
   }
 }
