@@ -35,7 +35,7 @@ std::string FormatLogTimestamp(const pf::LocalTime& time) {
          TwoDigits(time.second);
 }
 
-void BackupFile(std::string_view backup_folder, std::string_view destination_path,
+bool BackupFile(std::string_view backup_folder, std::string_view destination_path,
                 std::string_view dest) {
   const std::size_t first_separator = dest.find('\\');
   const std::string_view copy_name =
@@ -50,7 +50,16 @@ void BackupFile(std::string_view backup_folder, std::string_view destination_pat
 
   const std::string copy_path =
       CutToBuffer(std::string(backup_folder) + std::string(copy_name), kCopyPathBufferSize);
-  pf::CopyFile(destination_path, copy_path, /*overwrite=*/true);
+  if (!pf::PathExists(destination_path)) return true;
+  // A copy name that keeps folders of the Dest ("\Sub\F.flt" gives "Sub\F.flt") needs them
+  // in the backup folder too: without them the original would have no backup.
+  for (std::size_t separator = copy_name.find('\\'); separator != std::string_view::npos;
+       separator = copy_name.find('\\', separator + 1)) {
+    if (separator > 0) {
+      pf::CreateFolder(std::string(backup_folder) + std::string(copy_name.substr(0, separator)));
+    }
+  }
+  return pf::CopyFile(destination_path, copy_path, /*overwrite=*/true);
 }
 
 void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file) {

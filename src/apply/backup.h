@@ -15,9 +15,10 @@ std::string FormatLogTimestamp(const platform::LocalTime& time);
 // "File:<dest> on <date> <time>\r\n" is appended to the update log "Log.txt" of the
 // backup folder (when it can be opened), then the file is copied into the backup folder
 // (which ends in "\") under Dest less everything up to its first "\", overwriting an
-// earlier copy. Nothing is reported; a file that does not exist yet gets its line and no
-// copy.
-void BackupFile(std::string_view backup_folder, std::string_view destination_path,
+// earlier copy. A file that does not exist yet gets its line and no copy. False when the
+// file exists and its copy could not be made: the caller must then leave the file as it
+// is, since its original would have no backup.
+bool BackupFile(std::string_view backup_folder, std::string_view destination_path,
                 std::string_view dest);
 
 // Appends the run's "Build:<version>\r\n" line to the update log of the backup folder,

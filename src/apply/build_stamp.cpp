@@ -33,13 +33,16 @@ UpdateResult StampBuildNumber(std::string_view path, int build) {
   if (!file.valid()) {
     pf::SimpleBeep();
     ShowRegistrationWarning("Installation Error BUILDNUMBER 116:5");
-    return UpdateResult::kComplete;
+    // Without a main executable there is nothing to stamp; one that is there and cannot
+    // be opened would be left with its old build number in an update called complete.
+    return pf::PathExists(path) ? UpdateResult::kStampNotDone : UpdateResult::kComplete;
   }
   const std::optional<BuildRecord> record = FormatBuildRecord(build);
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kBuildMarker);
-  if (!record || search.outcome == MarkerSearch::Outcome::kNoBuffer) {
+  if (!record || search.outcome == MarkerSearch::Outcome::kNoBuffer ||
+      search.outcome == MarkerSearch::Outcome::kReadFailed) {
     pf::CloseFile(file);
-    return UpdateResult::kStampNoBuffer;
+    return UpdateResult::kStampNotDone;
   }
   if (search.outcome == MarkerSearch::Outcome::kNotFound) {
     pf::CloseFile(file);

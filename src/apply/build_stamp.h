@@ -20,9 +20,9 @@ using BuildRecord = std::array<std::uint8_t, 26>;
 std::optional<BuildRecord> FormatBuildRecord(int build);
 
 // Overwrites the first build marker of the main executable at `path` with the build
-// record of `build`: kComplete, or kStampNoBuffer, kStampWriteFailed or kStampCloseFailed.
-// kComplete also when the file cannot be opened (after a beep and a warning: the update
-// still counts as done) or holds no marker.
+// record of `build`: kComplete, or kStampNotDone, kStampWriteFailed or kStampCloseFailed.
+// kComplete also when there is no such file (after a beep and a warning) or it holds no
+// marker; a file that is there but cannot be opened or read is kStampNotDone.
 UpdateResult StampBuildNumber(std::string_view path, int build);
 
 }  // namespace qz

@@ -263,6 +263,22 @@ bool VerifyOutput(FileSlot& patch, FileSlot& output) {
 
 }  // namespace
 
+std::optional<std::uint64_t> PatchOutputSize(std::span<const std::uint8_t> patch_file) {
+  if (patch_file.size() < kTrailerSize) return std::nullopt;
+  CommandReader reader(patch_file.first(patch_file.size() - kTrailerSize));
+  std::uint64_t size = 0;
+  while (!reader.AtEnd()) {
+    const std::optional<Command> command = reader.Next();
+    if (!command) return std::nullopt;
+    if (const auto* block = std::get_if<BlockCommand>(&*command)) {
+      size += std::uint64_t{block->copy_length} + block->literal.size();
+    } else {
+      size += std::uint64_t{std::get<CountedCopy>(*command).count} + 1;
+    }
+  }
+  return size;
+}
+
 bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output) {
   switch (WriteOutput(patch, old, output)) {
     case WriteOutcome::kNotLoaded:
@@ -275,8 +291,11 @@ bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output) {
       ShowText(TextId::kUnknownError);
       return false;
     case WriteOutcome::kWriteFailed:
-      // The output stays open, without sharing, until the process ends.
-      break;
+      // Closed, so that the partial output can go with the rest of a failed update; a
+      // failed write is the unknown error, not a checksum error.
+      output.Close();
+      ShowText(TextId::kUnknownError);
+      return false;
     case WriteOutcome::kComplete:
       output.Close();
       break;

@@ -13,6 +13,10 @@
 //                       the place of the next old byte (the old position skips it).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 #include "apply/file_slot.h"
 
 namespace qz {
@@ -23,5 +27,9 @@ namespace qz {
 // which is also logged in "RegLog.txt" of the temporary folder). The old file and the
 // patch file are never changed. Slots are opened and closed here; their tags are unused.
 bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output);
+
+// How many bytes the patch file's commands write, found without the old file. Nothing
+// for a patch whose commands are malformed (its application would fail anyway).
+std::optional<std::uint64_t> PatchOutputSize(std::span<const std::uint8_t> patch_file);
 
 }  // namespace qz

@@ -34,6 +34,38 @@ std::optional<std::uint32_t> DeclaredLength(std::string_view path) {
 }
 }  // namespace
 
+std::optional<std::uint64_t> ExpandedSize(std::string_view source) {
+  if (const std::optional<std::uint32_t> declared = DeclaredLength(source)) return *declared;
+  pf::FileHandle file = pf::OpenFile(source, pf::OpenMode::kReadExclusiveExisting);
+  if (!file.valid()) return std::nullopt;
+  const std::uint32_t size = pf::FileSize(file);
+  pf::CloseFile(file);
+  return size;
+}
+
+std::optional<std::vector<std::uint8_t>> ExpandIntoMemory(std::string_view source) {
+  const int input = pf::LzOpenRead(source);
+  if (input <= 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::vector<std::uint8_t>> result;
+  try {
+    std::vector<std::uint8_t> buffer(kCopyBufferSize);
+    for (;;) {
+      const int count = pf::LzRead(input, buffer.data(), kCopyBufferSize);
+      if (count < 0) break;
+      if (count == 0) {
+        result = std::move(bytes);
+        break;
+      }
+      bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
+    }
+  } catch (const std::bad_alloc&) {
+    result.reset();
+  }
+  pf::LzClose(input);
+  return result;
+}
+
 ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBufferSize]);
   if (!buffer) return ExpandResult::kNoBuffer;

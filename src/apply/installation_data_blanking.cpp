@@ -22,7 +22,8 @@ BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallati
     return BlankingResult::kOpenFailed;
   }
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kInstallationDataMarker);
-  if (search.outcome == MarkerSearch::Outcome::kNoBuffer) {
+  if (search.outcome == MarkerSearch::Outcome::kNoBuffer ||
+      search.outcome == MarkerSearch::Outcome::kReadFailed) {
     pf::CloseFile(file);
     return BlankingResult::kOpenFailed;
   }

@@ -6,13 +6,17 @@
 
 #include "apply/backup.h"
 #include "apply/build_stamp.h"
+#include "apply/change_journal.h"
 #include "apply/delta_patch.h"
 #include "apply/expand.h"
 #include "apply/file_slot.h"
 #include "apply/installation_data_blanking.h"
+#include "apply/manifest_entries.h"
+#include "apply/space_check.h"
 #include "apply/update_log.h"
 #include "common/product.h"
 #include "common/text.h"
+#include "common/texts.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -22,41 +26,22 @@ namespace pf = qz::platform;
 
 namespace {
 
-// Paths composed during the walk have room for 2047 characters.
-constexpr std::size_t kPathBufferSize = 2048;
-// Entry numbers are 16-bit, so no section can hold more entries than this.
-constexpr int kMaxEntries = 32767;
-// A replacement is expanded beside its destination under this suffix first.
-constexpr std::string_view kPartialSuffix = "~new";
+constexpr std::size_t kPathBufferSize = kWalkPathBufferSize;
 
-struct Section {
-  std::string_view name;
-  std::string UpdateFolders::*folder;
+std::string Join(std::string_view folder, std::string_view name) { return JoinWalkPath(folder, name); }
+
+// What every entry works with: the walk's inputs and the journal of its changes.
+struct EntryContext {
+  const WalkContext& walk;
+  ChangeJournal& journal;
 };
 
-// The walk visits the sections in this order. "Color Profiles" is never walked.
-constexpr Section kSections[] = {
-    {"Core", &UpdateFolders::application},
-    {"Tools", &UpdateFolders::tools},
-    {"User", &UpdateFolders::user},
-    {"Template", &UpdateFolders::template_folder},
-    {"Help", &UpdateFolders::help},
-    {"Filters", &UpdateFolders::filters},
-    {"Dict", &UpdateFolders::dictionaries},
-    {"Extras", &UpdateFolders::extras},
-    {"Color Inks", &UpdateFolders::color_inks},
-    {"Tutorial", &UpdateFolders::tutorial},
-    {"Wizards", &UpdateFolders::wizards},
-};
-
-std::string Join(std::string_view folder, std::string_view name) {
-  // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
-  return CutToBuffer(std::string(folder) + "\\" + std::string(name), kPathBufferSize);
-}
-
-void BackUpWhenEnabled(const WalkContext& walk, const std::string& destination_path,
+// The backup copy and its log line. A destination that exists and could not be copied
+// fails the entry before anything of it changes: its original would have no backup.
+bool BackUpWhenEnabled(const EntryContext& entry, const std::string& destination_path,
                        const std::string& dest) {
-  if (walk.backup_enabled) BackupFile(walk.folders.backup, destination_path, dest);
+  return !entry.walk.backup_enabled ||
+         BackupFile(entry.walk.folders.backup, destination_path, dest);
 }
 
 // Removes a file of ours, read-only or not.
@@ -65,47 +50,60 @@ void Discard(const std::string& path) {
   pf::DeleteFile(path);
 }
 
-bool PatchEntry(const WalkContext& walk, const Section& section, const std::string& folder,
+// Puts a complete new file in the destination's place. The destination's original is
+// set aside first, renamed with its attributes (the journal can put it back; it is
+// deleted, read-only or not, when the update completes); a move fails when its target
+// exists.
+bool PutInPlace(const EntryContext& entry, const std::string& complete,
+                const std::string& destination) {
+  return entry.journal.SetOriginalAside(destination) && pf::MoveFile(complete, destination);
+}
+
+bool PatchEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
                 const std::string& dest, const std::string& chunk_path) {
   const std::string expanded = CutToBuffer(chunk_path + "_", kPathBufferSize);
   if (ExpandFile(chunk_path, expanded) != ExpandResult::kDone) return false;
 
   const std::string destination = Join(folder, dest);
-  const std::string output = CutToBuffer(destination + "Temp", kPathBufferSize);
+  const std::string output =
+      CutToBuffer(destination + std::string(kPatchOutputSuffix), kPathBufferSize);
   FileSlot patch_slot, old_slot, output_slot;
   FillFileSlot(patch_slot, expanded, 0);
   FillFileSlot(old_slot, destination, 0);
   FillFileSlot(output_slot, output, 0);
 
-  BackUpWhenEnabled(walk, destination, dest);
+  if (!BackUpWhenEnabled(entry, destination, dest)) return false;
+  if (!entry.journal.Record(destination)) return false;
 
   // The main executable's installation-data block is blanked after the backup (so the
   // copy holds the file as it was) and before the patch, which expects the blank block.
+  // The blanking changes the file where it is, so its original is copied aside first.
   const bool main_executable =
-      section.name == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
+      section == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
   SavedInstallationData saved;
-  // The blanking's outcome does not stop the patch: a block left as it was makes the
-  // patch's checksum fail.
-  const std::string main_executable_path = MainExecutablePath(walk.folders.application);
-  if (main_executable) BlankInstallationDataBlock(main_executable_path, saved);
+  const std::string main_executable_path = MainExecutablePath(entry.walk.folders.application);
+  if (main_executable) {
+    if (!entry.journal.CopyOriginalAside(destination)) return false;
+    // The blanking's outcome does not stop the patch: a block left as it was makes the
+    // patch's checksum fail.
+    BlankInstallationDataBlock(main_executable_path, saved);
+  }
 
   if (!ApplyDeltaPatch(patch_slot, old_slot, output_slot)) {
     // A failed patch leaves the executable exactly as it was.
     if (main_executable) RestoreInstallationDataBlock(main_executable_path, saved);
     return false;
   }
-  // A move fails when its target exists, so the old file goes first.
-  pf::SetAttributesNormal(destination);
-  pf::DeleteFile(destination);
-  const bool moved = pf::MoveFile(output, destination);
+  const bool placed = PutInPlace(entry, output, destination);
   pf::DeleteFile(expanded);
-  return moved;
+  return placed;
 }
 
-bool ReplaceEntry(const WalkContext& walk, const std::string& folder, const std::string& dest,
+bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const std::string& dest,
                   const std::string& chunk_path) {
   const std::string destination = Join(folder, dest);
-  BackUpWhenEnabled(walk, destination, dest);
+  if (!BackUpWhenEnabled(entry, destination, dest)) return false;
+  if (!entry.journal.Record(destination)) return false;
 
   // The old file stays until the new one is complete beside it.
   const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kPathBufferSize);
@@ -113,35 +111,34 @@ bool ReplaceEntry(const WalkContext& walk, const std::string& folder, const std:
     Discard(partial);
     return false;
   }
-  // A move fails when its target exists, so the old file goes first.
-  pf::SetAttributesNormal(destination);
-  pf::DeleteFile(destination);
-  if (pf::MoveFile(partial, destination)) return true;
-  // The old file could not be removed: it stays, and the new one goes. Should the old
-  // one be gone, the complete new file is kept under its partial name rather than lost.
-  if (pf::PathExists(destination)) Discard(partial);
+  if (PutInPlace(entry, partial, destination)) return true;
+  // The journal puts the original back; the new file goes.
+  Discard(partial);
   return false;
 }
 
-bool DeleteEntry(const WalkContext& walk, const std::string& folder, const std::string& dest) {
+bool DeleteEntry(const EntryContext& entry, const std::string& folder, const std::string& dest) {
   const std::string destination = Join(folder, dest);
-  BackUpWhenEnabled(walk, destination, dest);
-  pf::SetAttributesNormal(destination);
-  pf::DeleteFile(destination);
-  return !pf::PathExists(destination);
+  if (!BackUpWhenEnabled(entry, destination, dest)) return false;
+  // A file that is not there is already as the entry wants it.
+  if (!pf::PathExists(destination)) return true;
+  if (!entry.journal.Record(destination)) return false;
+  // Set aside, the original is deleted (its attributes set to normal first) when the
+  // update completes.
+  return entry.journal.SetOriginalAside(destination);
 }
 
 // Carries out one entry; false when the entry did not complete.
-bool ApplyEntry(const WalkContext& walk, const Section& section, const std::string& folder,
+bool ApplyEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
                 int action, const std::string& dest, const std::string& chunk_path) {
   const bool changes_a_file = action >= kActionPatch && action <= kActionReplaceToo;
   if (!changes_a_file) return true;  // no entry, or an action that does nothing
   // Without a Dest the path would name the target folder itself.
   if (dest.empty()) return false;
   switch (action) {
-    case kActionPatch: return PatchEntry(walk, section, folder, dest, chunk_path);
-    case kActionDelete: return DeleteEntry(walk, folder, dest);
-    default: return ReplaceEntry(walk, folder, dest, chunk_path);
+    case kActionPatch: return PatchEntry(entry, section, folder, dest, chunk_path);
+    case kActionDelete: return DeleteEntry(entry, folder, dest);
+    default: return ReplaceEntry(entry, folder, dest, chunk_path);
   }
 }
 
@@ -150,48 +147,60 @@ void LogFailedEntry(const std::string& folder, const std::string& dest) {
                 "Error Updating File: " + Join(folder, dest) + "\r\n");
 }
 
-// The section's entry count; a negative one counts as none, and no count can exceed
-// what 16-bit entry numbers can name.
-int EntryCount(const StagedManifest& manifest, std::string_view section) {
-  const int count = pf::ReadProfileInt(section, "NumFiles", 0, manifest.path);
-  return std::clamp(count, 0, kMaxEntries);
+// The stamping, as the last change of the update: the main executable changes where it
+// is, so its original is kept first (unless a patch of it already did).
+UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
+  const std::string main_executable = MainExecutablePath(walk.folders.application);
+  if (!journal.Record(main_executable) || !journal.CopyOriginalAside(main_executable)) {
+    return UpdateResult::kWalkIncomplete;
+  }
+  return StampBuildNumber(main_executable, walk.build);
 }
 
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
-  SharedValue<std::int16_t>& current = walk.current_entry;
-  current.set(1);
-  bool any_failed = false;
-  // The reader leaves these as they were for an entry without an action.
-  std::string dest;
-  std::string chunk_path;
-
-  for (const Section& section : kSections) {
-    const std::string& folder = walk.folders.*section.folder;
-    int remaining = EntryCount(walk.manifest, section.name);
-    // A section whose folder is absent is not walked, but its entries keep their
-    // numbers: the later sections must read their own.
-    if (folder.empty()) {
-      current.set(static_cast<std::int16_t>(current.get() + remaining));
-      continue;
-    }
-    for (; remaining > 0; --remaining) {
-      const std::int16_t number = current.get();
-      const int action = ReadManifestEntry(walk.manifest, section.name, number, dest, chunk_path);
-      // The entry count moves on before the action runs.
-      current.set(static_cast<std::int16_t>(number + 1));
-      if (!ApplyEntry(walk, section, folder, action, dest, chunk_path)) {
-        any_failed = true;
-        LogFailedEntry(folder, dest);
-      }
+  // Every entry is read before anything changes.
+  const ManifestPlan plan = ReadManifestPlan(walk.folders, walk.manifest);
+  // An update that cannot fit fails before it changes anything.
+  if (FindSpaceShortage(walk, plan, walk.free_space)) {
+    ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
+    return UpdateResult::kNotEnoughSpace;
+  }
+  ChangeJournal journal(walk.folders.application);
+  // One record of every destination, written through once: a write through to the disk
+  // per entry would cost more than the entry itself.
+  std::vector<std::string> destinations;
+  for (const ManifestEntry& e : plan.entries) {
+    if (e.action >= kActionPatch && e.action <= kActionReplaceToo && !e.dest.empty()) {
+      destinations.push_back(Join(e.folder, e.dest));
     }
   }
+  destinations.push_back(MainExecutablePath(walk.folders.application));
+  journal.RecordAll(destinations);
 
-  const UpdateResult stamped =
-      StampBuildNumber(MainExecutablePath(walk.folders.application), walk.build);
-  if (stamped != UpdateResult::kComplete) return stamped;
-  return any_failed ? UpdateResult::kWalkIncomplete : UpdateResult::kComplete;
+  const EntryContext entry{walk, journal};
+  bool any_failed = false;
+  walk.current_entry.set(1);
+  for (const ManifestEntry& e : plan.entries) {
+    // The entry count moves on before the action runs.
+    walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
+    if (!ApplyEntry(entry, e.section, e.folder, e.action, e.dest, e.chunk_path)) {
+      any_failed = true;
+      LogFailedEntry(e.folder, e.dest);
+    }
+  }
+  walk.current_entry.set(plan.count_after);
+
+  // All or nothing: the new build is stamped only into an installation whose every entry
+  // completed, and any failure puts every original back.
+  const UpdateResult result =
+      any_failed ? UpdateResult::kWalkIncomplete : StampAsAChange(walk, journal);
+  if (result != UpdateResult::kComplete || !journal.Commit()) {
+    journal.RollBack();
+    return result != UpdateResult::kComplete ? result : UpdateResult::kWalkIncomplete;
+  }
+  return UpdateResult::kComplete;
 }
 
 }  // namespace qz

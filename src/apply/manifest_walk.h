@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "common/shared_value.h"
 #include "common/update_folders.h"
 #include "common/update_result.h"
 #include "package/manifest.h"
+#include "platform/files.h"
 
 namespace qz {
 
@@ -19,10 +23,14 @@ struct WalkContext {
   bool backup_enabled = false;
   SharedValue<std::int16_t>& current_entry;
   int build = 0;  // the build number stamped at the end
+  // Where the walk learns each volume's free space (the system's, unless a test stands in).
+  std::function<std::optional<platform::VolumeSpace>(std::string_view)> free_space =
+      platform::FreeSpaceOf;
 };
 
 // Walks the manifest and stamps the build number into the main executable of the
-// application folder. The stamping's result when it is not kComplete; otherwise
+// application folder, all or nothing: an update that cannot fit changes nothing
+// (kNotEnoughSpace, after a message box), and one that fails is undone. The stamping's result when it is not kComplete; otherwise
 // kWalkIncomplete when an entry failed (each failure is also appended to "RegLog.txt" in
 // the temporary folder); otherwise kComplete.
 UpdateResult ApplyManifest(const WalkContext& walk);

@@ -42,7 +42,11 @@ MarkerSearch SearchMarkerInChunks(pf::FileHandle file, std::size_t preferred_chu
   std::uint64_t position = 0;  // our own count of the file position, from where we began
   for (;;) {
     const auto read = pf::ReadFile(file, buffer.get(), static_cast<std::uint32_t>(chunk_size));
-    if (!read || *read == 0) break;
+    if (!read) {
+      search.outcome = MarkerSearch::Outcome::kReadFailed;
+      return search;
+    }
+    if (*read == 0) break;
     chunk_start = position;
     position += *read;
     if (auto offset = FindMarker(buffer.get(), *read, marker)) {

@@ -17,7 +17,7 @@ std::optional<std::size_t> FindMarker(const std::uint8_t* data, std::size_t n,
                                       std::string_view marker);
 
 struct MarkerSearch {
-  enum class Outcome { kFound, kNotFound, kNoBuffer };
+  enum class Outcome { kFound, kNotFound, kNoBuffer, kReadFailed };
   Outcome outcome = Outcome::kNotFound;
   std::uint32_t chunk_length = 0;  // r: the bytes read into the chunk that holds the marker
   std::size_t offset = 0;          // p: the marker's offset in that chunk
@@ -29,8 +29,9 @@ struct MarkerSearch {
 // and looks for the marker in each chunk. When a read returns more than 130 bytes the
 // file position moves back 124 bytes, so that consecutive chunks overlap and a marker
 // that straddles a chunk boundary is found in the next chunk. The search ends at the
-// first chunk that holds the marker (the file position is then at that chunk's end), or
-// when a read fails or returns nothing.
+// first chunk that holds the marker (the file position is then at that chunk's end), at
+// the end of the file (not found), or when a read fails (kReadFailed: a file that could
+// not be read is not one without the marker).
 MarkerSearch SearchMarkerInChunks(platform::FileHandle file, std::size_t preferred_chunk,
                                   std::string_view marker);
 

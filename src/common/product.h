@@ -26,6 +26,15 @@ inline constexpr std::string_view kUpdateLogName = "Log.txt";
 // The error log in the temporary folder: failed entries and failed patches.
 inline constexpr std::string_view kErrorLogName = "RegLog.txt";
 
+// The journal of an update in progress, in the application folder, and the names beside
+// each destination that an update uses: its original kept for a rollback, the copy of the
+// original being made, the new file being expanded, the patch's output.
+inline constexpr std::string_view kJournalName = "QZUpdate.journal";
+inline constexpr std::string_view kOriginalSuffix = "~old";
+inline constexpr std::string_view kOriginalCopySuffix = "~cpy";
+inline constexpr std::string_view kPartialSuffix = "~new";
+inline constexpr std::string_view kPatchOutputSuffix = "Temp";
+
 // Captions of the message boxes whose texts are not in the string table (the others use
 // TextId::kCaption).
 inline constexpr std::string_view kErrorCaption = "Error";

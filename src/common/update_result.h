@@ -10,8 +10,9 @@ namespace qz {
 
 enum class UpdateResult : int {
   kComplete = 0,
-  kStampNoBuffer = -1,       // the build marker could not be searched for
+  kStampNotDone = -1,        // the main executable could not be opened, read or searched
   kWalkIncomplete = -2,      // every entry was tried, some did not complete
+  kNotEnoughSpace = -112,    // a volume had too little free space: nothing was changed
   kStampWriteFailed = -198,  // the build record could not be written
   kStampCloseFailed = -208,  // the main executable could not be closed after stamping
 };

@@ -20,12 +20,16 @@ inline constexpr unsigned kResourceOtherPayload = 1004;     // for any other var
 // The variant number of every accepted base build; the starting value too.
 inline constexpr int kDefaultVariant = 200;
 
-// Writes the bytes of "DATA" resource `id` over the start of the file at `path`, created
-// when missing. An existing file is not truncated: when it is longer than the resource it
-// keeps its bytes past the resource's size. True once the file was opened (the write's
-// outcome is not examined); false when the resource is missing or cannot be loaded, or
-// the file cannot be opened.
+// Writes the bytes of "DATA" resource `id` into the file at `path`, created anew (an
+// existing file loses what it held: the parameter file the [Status] of an earlier run, so
+// that a run which then does not finish leaves none, and the outside client never reads
+// an earlier run's outcome as this one's). True once the file was opened (the write's outcome
+// is not examined); false when the resource is missing or cannot be loaded, or the file
+// cannot be opened.
 bool WriteResourceToFile(unsigned id, std::string_view path);
+
+// The work folder: the temporary folder followed by "QZUpdate\".
+std::string WorkFolderPath();
 
 // What staging hands to the start-up sequence.
 struct StagedPackage {

@@ -99,6 +99,18 @@ bool SetAttributesNormal(std::string_view path);
 // Whether a file or folder exists at the path.
 bool PathExists(std::string_view path);
 
+// Whether a folder exists at the path.
+bool IsFolder(std::string_view path);
+
+// The volume that holds an existing folder, and the bytes free on it for the caller. Two
+// folders on one volume give the same volume text. Nothing when the folder's volume
+// cannot be asked.
+struct VolumeSpace {
+  std::string volume;
+  std::uint64_t free_bytes = 0;
+};
+std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder);
+
 // Creates one folder (not its parents). 0 on success, else the system error code:
 // kErrorAlreadyExists when the folder (or a file of that name) exists.
 std::uint32_t CreateFolder(std::string_view path);

@@ -8,8 +8,9 @@
 
 namespace qz {
 
-// Refuses to go on while the application runs (after telling the user), verifies the
-// installed build, then stages the package of the build's variant. The start-up mutex
+// Takes the application's start-up mutex; refuses to go on while the application runs (after telling the user); finishes what an
+// interrupted update began; verifies the installed build; then stages the package of the
+// build's variant. The start-up mutex
 // that the guard takes is handed back in `startup_mutex` whatever the outcome: the
 // caller keeps it until the process ends. Nothing when the run must stop.
 std::optional<StagedPackage> PreflightAndStage(platform::MutexHandle& startup_mutex);

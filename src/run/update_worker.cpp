@@ -3,6 +3,7 @@
 #include <string>
 
 #include "apply/backup.h"
+#include "apply/change_journal.h"
 #include "apply/manifest_walk.h"
 #include "common/product.h"
 #include "common/text.h"
@@ -22,7 +23,9 @@ namespace {
 constexpr std::size_t kCommandLineBufferSize = 2000;
 constexpr std::uint32_t kSettleMilliseconds = 500;
 
-void RecordStatus(UpdateResult result, const std::string& parameter_file) {
+}  // namespace
+
+void RecordStatus(UpdateResult result, std::string_view parameter_file) {
   if (result != UpdateResult::kComplete) {
     pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file);
     pf::WriteProfileString(kStatusSection, kErrorCodeKey,
@@ -32,6 +35,8 @@ void RecordStatus(UpdateResult result, const std::string& parameter_file) {
     pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
   }
 }
+
+namespace {
 
 void RelaunchApplication(const std::string& application_folder,
                          const std::string& parameter_file) {
@@ -65,6 +70,9 @@ unsigned long UpdateWorker(void* run_state) {
                                              .build = kPackageBuild});
   CleanWorkFolder(run.folders.work);
   RecordStatus(result, parameter_file);
+  // Only now may the journal of a completed update go: a run cut off before this point
+  // records the outcome when it recovers.
+  CloseCompletedJournal(run.folders.application);
   RelaunchApplication(run.folders.application, parameter_file);
   pf::SleepMilliseconds(kSettleMilliseconds);
   run.flags.finish_state.set(kFinishStateDone);

@@ -3,12 +3,18 @@
 
 #include <string_view>
 
+#include "common/update_result.h"
+
 namespace qz {
 
 // The thread routine; its parameter is the run (RunState*). Marks the run in the update
 // log, walks the manifest, cleans the work folder, records the outcome in the parameter
 // file, starts the application again, and sets the finish state. The result is always 0.
 unsigned long UpdateWorker(void* run_state);
+
+// Records the outcome in the parameter file's [Status]: "CurStat" "3", or "CurStat" "4"
+// and the result's number as "ErrorCode".
+void RecordStatus(UpdateResult result, std::string_view parameter_file);
 
 // Deletes every plain file of the work folder (which ends in "\") but the parameter file.
 void CleanWorkFolder(std::string_view work_folder);

@@ -57,20 +57,20 @@ TEST_F(StagingTest, StagesTheParameterFileAndTheManifest) {
   EXPECT_FALSE(pf::PathExists(WorkFolder() + "temp2.cab"));
 }
 
-TEST_F(StagingTest, LongerFilesKeepTheirTail) {
-  // Files are written over, not truncated: a [Status] section that an earlier run
-  // appended to the parameter file survives.
-  const std::string status = "[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n";
+TEST_F(StagingTest, EarlierFilesAreReplacedWhole) {
+  // Nothing of an earlier run's files survives: neither the [Status] section it appended
+  // to the parameter file nor, in a longer manifest, entries past the new one's end.
+  const std::string status = "[Status]\r\nCurStat=3\r\n";
   const Bytes parameters = EmbeddedResource(kResourceParameterFile);
   const Bytes manifest = EmbeddedResource(kResourceManifest);
   ASSERT_EQ(pf::CreateFolder(WorkFolder()), 0u);
   WriteBytes(ParameterFile(), Concat({Bytes(parameters.size(), 'x'), ToBytes(status)}));
-  WriteBytes(Manifest(), Bytes(manifest.size() + 3, 'y'));
+  WriteBytes(Manifest(), Concat({Bytes(manifest.size(), 'y'), ToBytes("\r\n[Wizards]\r\nNumFiles=5\r\n")}));
 
   EXPECT_TRUE(StagePackage(kDefaultVariantNumber).has_value());
-  EXPECT_EQ(ReadBytes(ParameterFile()), Concat({parameters, ToBytes(status)}));
-  EXPECT_EQ(ReadBytes(Manifest()), Concat({manifest, ToBytes("yyy")}));
-  EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "", 255, ParameterFile()), "4");
+  EXPECT_EQ(ReadBytes(ParameterFile()), parameters);
+  EXPECT_EQ(ReadBytes(Manifest()), manifest);
+  EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "none", 255, ParameterFile()), "none");
 }
 
 TEST_F(StagingTest, AParameterFileThatCannotBeWrittenStopsStaging) {

@@ -211,6 +211,31 @@ TEST_P(Scenario, TypicalRunWithBackups) {
   EXPECT_EQ(ReportedArguments(report), std::vector<std::string>{});
 }
 
+// An earlier update was cut off (a crash, a power failure) after it had changed the main
+// executable and added a file: the next run puts the originals back before it checks the
+// installed build, and then completes the update, backing up the originals.
+TEST_P(Scenario, AnUpdateCutOffIsFinishedByTheNextRun) {
+  const std::string original = installed["Orvane7.exe"];
+  WriteFile(app / "Orvane7.exe~old", original);
+  WriteFile(app / "Orvane7.exe", "half-updated");
+  WriteFile(app / "Added by the cut-off run.txt", "stray");
+  WriteFile(app / "Readme.txt~new", "partial");
+  WriteFile(app / "QZUpdate.journal",
+            "original\tC:\\Program Files\\Orvane 7\\Orvane7.exe\r\n"
+            "new\tC:\\Program Files\\Orvane 7\\Added by the cut-off run.txt\r\n"
+            "original\tC:\\Program Files\\Orvane 7\\Readme.txt\r\n");
+
+  const UpdaterRun run = Run({"Yes"});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_TRUE(ReadFile(app / "Backup" / "Orvane7.exe") == original);
+  for (const char* left : {"Orvane7.exe~old", "Added by the cut-off run.txt", "Readme.txt~new",
+                           "QZUpdate.journal"}) {
+    EXPECT_FALSE(fs::exists(app / left)) << left;
+  }
+}
+
 TEST_P(Scenario, TheApplicationIsStartedAgainWithThePackagesCommandLine) {
   // The package's parameter file: [General] Command=Orvane7.exe /fromupdate "two words".
   const UpdaterRun run = Run({"No"}, Updater::kRelaunchCommand);
@@ -284,6 +309,7 @@ TEST_P(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
 
 TEST_P(Scenario, AFailedEntryIsRecordedInTheStatus) {
   // A folder stands where a file is to be replaced: that entry cannot complete.
+  const std::string readme = ReadFile(app / "Readme.txt");
   fs::remove(app / "Readme.txt");
   fs::create_directory(app / "Readme.txt");
   const UpdaterRun run = Run({"No"});
@@ -292,8 +318,10 @@ TEST_P(Scenario, AFailedEntryIsRecordedInTheStatus) {
   EXPECT_NE(ReadFile(installation->temp() / "RegLog.txt")
                 .find("Error Updating File: C:\\Program Files\\Orvane 7\\Readme.txt\r\n"),
             std::string::npos);
-  // The other entries were applied.
-  EXPECT_EQ(ReadFile(app / "Help" / "Orvane.txt"), ReadFile(fs::path(QZ_SOURCE_DIR) / "demo/after/Help/Orvane.txt"));
+  // All or nothing: the entries that completed were undone, the executable not stamped.
+  fs::remove(app / "Readme.txt");
+  WriteFile(app / "Readme.txt", readme);
+  ExpectUntouched();
 }
 
 TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {

@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
+#include "platform/posix/host/last_error.h"
 #include "platform/posix/host/unique_descriptor.h"
 #include "platform/posix/parsers/szdd_decoder.h"
 
@@ -183,6 +185,10 @@ int LzOpenRead(std::string_view path) {
 }
 
 int LzRead(int handle, void* buffer, int count) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kLzRead)) {
+    posix::SetLastError(*fault);
+    return kErrorRead;
+  }
   const std::shared_ptr<LzFile> file = Handles().Find(handle);
   if (!file) return kErrorBadHandle;
   if (count <= 0) return 0;

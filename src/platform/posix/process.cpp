@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
@@ -99,6 +100,9 @@ std::vector<std::string> HostArguments(const std::string& host_module, const std
 }  // namespace
 
 bool StartProcess(std::string_view module_path, std::string_view command_line) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kStartProcess)) {
+    return posix::Failed(*fault);
+  }
   const posix::HostPathLookup where = posix::LookUpHostPath(module_path);
   std::string head;
   {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
@@ -88,6 +89,9 @@ int ReadProfileInt(std::string_view section, std::string_view key, int default_v
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kProfileWrite)) {
+    return posix::Failed(*fault);
+  }
   const HostPathLookup where = posix::LookUpHostPath(file);
   const ProfileFile profile = OpenProfile(where, /*for_writing=*/true);
   if (!profile.opened) return false;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/fault_injection.h"
+
 // windows.h maps these names onto their ANSI or wide functions; here they are ours.
 #undef CopyFile
 #undef MoveFile
@@ -39,6 +41,14 @@ CreateFileArguments ArgumentsFor(OpenMode mode) {
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value()); }
 
+// The fault-injection point of an operation: true (with the armed error as the last
+// error) when the call is to fail.
+bool FailsHere(FaultOperation operation) {
+  const std::optional<std::uint32_t> fault = InjectedFault(operation);
+  if (fault) ::SetLastError(*fault);
+  return fault.has_value();
+}
+
 std::string Terminated(std::string_view text) { return std::string(text); }
 
 // SetFilePointer with no high part: the distance is a signed 32-bit value, and the
@@ -50,6 +60,7 @@ bool MovePointer(FileHandle file, LONG distance, DWORD method) {
 }  // namespace
 
 FileHandle OpenFile(std::string_view path, OpenMode mode) {
+  if (FailsHere(FaultOperation::kOpen)) return FileHandle();
   const CreateFileArguments arguments = ArgumentsFor(mode);
   HANDLE handle = CreateFileA(Terminated(path).c_str(), arguments.access, arguments.share, nullptr,
                               arguments.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -57,12 +68,14 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
 }
 
 std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count) {
+  if (FailsHere(FaultOperation::kRead)) return std::nullopt;
   DWORD read = 0;
   if (!::ReadFile(ToHandle(file), buffer, count, &read, nullptr)) return std::nullopt;
   return read;
 }
 
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+  if (FailsHere(FaultOperation::kWrite)) return std::nullopt;
   DWORD written = 0;
   if (!::WriteFile(ToHandle(file), data, count, &written, nullptr)) return std::nullopt;
   return written;
@@ -85,19 +98,36 @@ bool SeekFromEnd(FileHandle file, std::int32_t delta) { return MovePointer(file,
 
 std::uint32_t FileSize(FileHandle file) { return GetFileSize(ToHandle(file), nullptr); }
 
-bool FlushFile(FileHandle file) { return FlushFileBuffers(ToHandle(file)) != 0; }
+bool FlushFile(FileHandle file) {
+  if (FailsHere(FaultOperation::kFlush)) return false;
+  return FlushFileBuffers(ToHandle(file)) != 0;
+}
 
-bool CloseFile(FileHandle file) { return CloseHandle(ToHandle(file)) != 0; }
+bool CloseFile(FileHandle file) {
+  // An injected failure still closes: the handle is gone whatever the close reports.
+  const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kClose);
+  if (!CloseHandle(ToHandle(file))) return false;
+  if (!fault) return true;
+  ::SetLastError(*fault);
+  return false;
+}
 
 bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
+  // Failing before the copy starts leaves no target, as CopyFileA removes one it could
+  // not complete.
+  if (FailsHere(FaultOperation::kCopy)) return false;
   return CopyFileA(Terminated(from).c_str(), Terminated(to).c_str(), overwrite ? FALSE : TRUE) != 0;
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {
+  if (FailsHere(FaultOperation::kMove)) return false;
   return MoveFileA(Terminated(from).c_str(), Terminated(to).c_str()) != 0;
 }
 
-bool DeleteFile(std::string_view path) { return DeleteFileA(Terminated(path).c_str()) != 0; }
+bool DeleteFile(std::string_view path) {
+  if (FailsHere(FaultOperation::kDelete)) return false;
+  return DeleteFileA(Terminated(path).c_str()) != 0;
+}
 
 bool SetAttributesNormal(std::string_view path) {
   return SetFileAttributesA(Terminated(path).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
@@ -111,7 +141,21 @@ bool PathExists(std::string_view path) {
   return GetFileAttributesA(Terminated(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
+  char root[MAX_PATH] = {};
+  if (!GetVolumePathNameA(Terminated(folder).c_str(), root, MAX_PATH)) return std::nullopt;
+  ULARGE_INTEGER free_to_caller{};
+  if (!GetDiskFreeSpaceExA(root, &free_to_caller, nullptr, nullptr)) return std::nullopt;
+  return VolumeSpace{root, free_to_caller.QuadPart};
+}
+
+bool IsFolder(std::string_view path) {
+  const DWORD attributes = GetFileAttributesA(Terminated(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 std::uint32_t CreateFolder(std::string_view path) {
+  if (FailsHere(FaultOperation::kCreateFolder)) return GetLastError();
   if (CreateDirectoryA(Terminated(path).c_str(), nullptr)) return 0;
   return GetLastError();
 }

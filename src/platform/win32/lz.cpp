@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/fault_injection.h"
+
 namespace qz::platform {
 
 int LzOpenRead(std::string_view path) {
@@ -16,6 +18,10 @@ int LzOpenRead(std::string_view path) {
 }
 
 int LzRead(int handle, void* buffer, int count) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kLzRead)) {
+    ::SetLastError(*fault);
+    return LZERROR_READ;
+  }
   return LZRead(handle, static_cast<char*>(buffer), count);
 }
 

@@ -5,9 +5,15 @@
 
 #include <string>
 
+#include "platform/fault_injection.h"
+
 namespace qz::platform {
 
 bool StartProcess(std::string_view module_path, std::string_view command_line) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kStartProcess)) {
+    ::SetLastError(*fault);
+    return false;
+  }
   const std::string module(module_path);
   std::string command(command_line);  // CreateProcessA may write into its command line
   STARTUPINFOA startup{};

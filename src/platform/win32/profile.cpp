@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "platform/fault_injection.h"
+
 // <windows.h> maps WriteProfileString to its ANSI or wide function; ours is a function of
 // its own.
 #undef WriteProfileString
@@ -30,6 +32,10 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
 
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kProfileWrite)) {
+    ::SetLastError(*fault);
+    return false;
+  }
   return WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
                                     std::string(value).c_str(),
                                     std::string(file).c_str()) != FALSE;

@@ -82,7 +82,7 @@ TEST(StampBuildNumber, LeavesAnExecutableWithoutMarkerAlone) {
   EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe);
 }
 
-TEST(StampBuildNumber, ALockedExecutableBeepsWarnsAndStillCountsAsDone) {
+TEST(StampBuildNumber, ALockedExecutableBeepsWarnsAndFails) {
   Installation inst;
   const Bytes exe = MainExecutable(1000, 10, 500);
   WriteBytes(inst.App("Orvane7.exe"), exe);
@@ -91,7 +91,7 @@ TEST(StampBuildNumber, ALockedExecutableBeepsWarnsAndStillCountsAsDone) {
   const UpdateResult result = StampBuildNumber(inst.App("Orvane7.exe"), 391);
   pf::CloseFile(lock);
 
-  EXPECT_EQ(result, UpdateResult::kComplete);
+  EXPECT_EQ(result, UpdateResult::kStampNotDone);
   EXPECT_EQ(RecordingUi::Beeps(), 1);
   const std::vector<ShownMessage> expected = {
       {"Orvane Registration Error", "Installation Error BUILDNUMBER 116:5",

@@ -1,6 +1,6 @@
-// A stamping whose write fails, made real on the native build: the process may not make
-// any file longer than the main executable already is (RLIMIT_FSIZE), and the executable's
-// build record would run past its end. The write then fails as on a full disk.
+// Writes that fail as on a full disk, made real on the native build: the process may not
+// make any file longer than a limit (RLIMIT_FSIZE). A stamping whose build record would run
+// past the end of the main executable, and a backup copy of a file larger than the limit.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -66,6 +66,27 @@ TEST(StampBuildNumber, AFailedWriteWarnsAndFailsTheRun) {
   EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "", 255, inst.Work("QZUpdate.ini")), "4");
   EXPECT_EQ(pf::ReadProfileString("Status", "ErrorCode", "", 255, inst.Work("QZUpdate.ini")), "-198");
   EXPECT_EQ(inst.run.flags.finish_state.get(), kFinishStateDone);
+  // The stamping was the update's last change: undone, the executable is as it was.
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe);
+}
+
+TEST(BackupFile, ACopyCutShortFailsTheEntryAndLeavesNoPartialCopy) {
+  Installation inst;
+  inst.run.flags.backup_enabled = true;
+  const Bytes big(100000, 0x5A);
+  WriteBytes(inst.App("Big.dat"), big);
+  inst.WriteChunk("temp2.cab", ToBytes("small"));
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=Big.dat\nFile1Flag=2\nNumFiles=1\n");
+  UpdateResult result;
+  {
+    FileSizeLimit limit(50000);
+    result = inst.Walk();
+  }
+  EXPECT_EQ(result, UpdateResult::kWalkIncomplete);
+  EXPECT_EQ(ReadBytes(inst.App("Big.dat")), big);
+  EXPECT_FALSE(pf::PathExists(inst.Backup("Big.dat")));
+  EXPECT_FALSE(pf::PathExists(inst.App("Big.dat~new")));
+  EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
 }
 
 }  // namespace

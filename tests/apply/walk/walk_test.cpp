@@ -167,8 +167,9 @@ TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
   EXPECT_EQ(ReadText(inst.Backup("Old.dll")), "old dll");
   EXPECT_EQ(ReadText(inst.Backup("ALIAS.TXT")), "old alias");  // first folder level dropped
   EXPECT_FALSE(pf::PathExists(inst.Backup("Added.txt")));      // nothing to copy yet
-  // "\Sub\F.flt" loses only its leading separator: "Sub" is not made in the backup folder.
-  EXPECT_FALSE(pf::PathExists(inst.Backup("Sub")));
+  // "\Sub\F.flt" loses only its leading separator: "Sub" is made in the backup folder, so
+  // that the original has its backup.
+  EXPECT_EQ(ReadText(inst.Backup("Sub\\F.flt")), "old filter");
   EXPECT_EQ(ReadText(inst.folders().filters + "\\\\Sub\\F.flt"), "new filter");
 }
 
@@ -219,10 +220,17 @@ TEST(ManifestWalk, EntriesWithoutAnActionOnlyUseUpTheirNumber) {
   EXPECT_EQ(RegLogSince(reglog), "");
 }
 
-TEST(ManifestWalk, FailedEntriesAreRecordedAndTheWalkGoesOn) {
+// The walk tries every entry and records every failure, and then undoes every change:
+// the installation is as it was, the main executable unstamped, and nothing of the update
+// is left beside the files.
+TEST(ManifestWalk, FailedEntriesAreRecordedAndEveryChangeIsUndone) {
   Installation inst;
   const std::string app = inst.folders().application;
-  WriteBytes(inst.App("Orvane7.exe"), MainExecutable(1000, 0, 500));
+  const Bytes exe = MainExecutable(1000, 0, 500);
+  WriteBytes(inst.App("Orvane7.exe"), exe);
+  WriteText(inst.App("First.txt"), "old first");
+  pf::SetAttributesReadOnly(inst.App("First.txt"));
+  WriteText(inst.App("Gone.txt"), "old gone");
   WriteText(inst.App("Unreadable.dat"), "old data");
   WriteText(inst.App("Held.dll"), "held");
   WriteText(inst.App("Patched.dll"), "patch me");
@@ -234,13 +242,18 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndTheWalkGoesOn) {
   inst.WriteChunk("temp4.cab", bad_patch);
   inst.WriteChunk("temp5.cab", ToBytes("no dest"));
   inst.WriteChunk("temp6.cab", ToBytes("new last"));
+  inst.WriteChunk("temp7.cab", ToBytes("new first"));
+  inst.WriteChunk("temp8.cab", ToBytes("added"));
   inst.WriteManifest(
       "[Core]\nFile1CAB=temp2.cab\nFile1Dest=Missing\\x.dll\nFile1Flag=2\n"
       "File2CAB=temp3.cab\nFile2Dest=Unreadable.dat\nFile2Flag=2\n"
       "File3Dest=Held.dll\nFile3Flag=3\n"
       "File4CAB=temp4.cab\nFile4Dest=Patched.dll\nFile4Flag=1\n"
       "File5CAB=temp5.cab\nFile5Flag=2\n"
-      "File6CAB=temp6.cab\nFile6Dest=Last.txt\nFile6Flag=2\nNumFiles=6\n");
+      "File6CAB=temp6.cab\nFile6Dest=Last.txt\nFile6Flag=2\n"
+      "File7CAB=temp7.cab\nFile7Dest=First.txt\nFile7Flag=2\n"
+      "File8Dest=Gone.txt\nFile8Flag=3\n"
+      "File9CAB=temp8.cab\nFile9Dest=Added.txt\nFile9Flag=2\nNumFiles=9\n");
   const std::uint64_t reglog = RegLogSize();
   pf::FileHandle held = pf::OpenFile(inst.App("Held.dll"), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(held.valid());
@@ -254,7 +267,20 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndTheWalkGoesOn) {
   EXPECT_FALSE(pf::PathExists(inst.App("Unreadable.dat~new")));
   EXPECT_EQ(ReadText(inst.App("Held.dll")), "held");
   EXPECT_EQ(ReadText(inst.App("Patched.dll")), "patch me");
-  EXPECT_EQ(ReadText(inst.App("Last.txt")), "new last");
+  // The entries that completed are undone too, the original's attributes with it.
+  EXPECT_EQ(ReadText(inst.App("Last.txt")), "old last");
+  EXPECT_EQ(ReadText(inst.App("First.txt")), "old first");
+  EXPECT_FALSE(pf::DeleteFile(inst.App("First.txt"))) << "its read-only attribute is back";
+  EXPECT_EQ(ReadText(inst.App("Gone.txt")), "old gone");
+  EXPECT_FALSE(pf::PathExists(inst.App("Added.txt")));
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe) << "not stamped";
+  for (const pf::FolderEntry& entry : pf::ListFolder(inst.App("*.*"))) {
+    const std::string& name = entry.name;
+    const bool of_the_update = name.ends_with("~old") || name.ends_with("~new") ||
+                               name.ends_with("~cpy") || name.ends_with("Temp") ||
+                               name == "QZUpdate.journal";
+    EXPECT_FALSE(of_the_update) << name << " was left";
+  }
   const std::string errors = RegLogSince(reglog);
   const std::string patch_error = "Error Patching File: " + app + "\\Patched.dllTemp\r\n";
   EXPECT_EQ(errors, "Error Updating File: " + app + "\\Missing\\x.dll\r\n"
@@ -304,7 +330,8 @@ TEST_F(MainExecutablePatch, FailedPatchLeavesItExactlyAsItWas) {
 
   EXPECT_EQ(inst.Walk(), UpdateResult::kWalkIncomplete);
 
-  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(exe, kBuildAt));
+  // Not stamped either: the new build goes only into a complete installation.
+  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe);
 }
 
 TEST_F(MainExecutablePatch, IsNotBlankedOutsideTheCoreSection) {

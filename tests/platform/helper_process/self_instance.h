@@ -25,11 +25,15 @@ class SelfInstance {
   // Whether its process has ended (true when it never started).
   bool HasEnded();
   void WaitForEnd();
+  // Waits until the instance has ended; its exit code (-1 when it never started, or
+  // ended by a signal).
+  int ExitCode();
 
  private:
   std::intptr_t process_ = 0;
   bool started_ = false;
   bool ended_ = false;
+  int exit_code_ = -1;
 };
 
 }  // namespace qz::test

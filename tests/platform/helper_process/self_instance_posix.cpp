@@ -44,14 +44,30 @@ SelfInstance::SelfInstance(const std::vector<std::string>& arguments) {
 
 SelfInstance::~SelfInstance() { WaitForEnd(); }
 
+namespace {
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+}  // namespace
+
 bool SelfInstance::HasEnded() {
-  if (!ended_) ended_ = waitpid(static_cast<pid_t>(process_), nullptr, WNOHANG) != 0;
+  int status = 0;
+  if (!ended_ && waitpid(static_cast<pid_t>(process_), &status, WNOHANG) != 0) {
+    ended_ = true;
+    exit_code_ = ExitCodeOf(status);
+  }
   return ended_;
 }
 
 void SelfInstance::WaitForEnd() {
-  if (!ended_) waitpid(static_cast<pid_t>(process_), nullptr, 0);
+  int status = 0;
+  if (!ended_ && waitpid(static_cast<pid_t>(process_), &status, 0) == static_cast<pid_t>(process_)) {
+    exit_code_ = ExitCodeOf(status);
+  }
   ended_ = true;
+}
+
+int SelfInstance::ExitCode() {
+  WaitForEnd();
+  return exit_code_;
 }
 
 }  // namespace qz::test

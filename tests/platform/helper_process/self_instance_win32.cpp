@@ -74,4 +74,11 @@ void SelfInstance::WaitForEnd() {
   ended_ = true;
 }
 
+int SelfInstance::ExitCode() {
+  WaitForEnd();
+  DWORD code = 0;
+  if (!started_ || !GetExitCodeProcess(ToHandle(process_), &code)) return -1;
+  return static_cast<int>(code);
+}
+
 }  // namespace qz::test

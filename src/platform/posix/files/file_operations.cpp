@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <stdio.h>  // RENAME_NOREPLACE
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
@@ -80,6 +82,9 @@ bool MoveAcrossFileSystems(const HostPathLookup& from, const HostPathLookup& to)
 }  // namespace
 
 bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
+  // Failing before anything is opened leaves no target behind, as Windows' copy removes
+  // the target it could not complete.
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kCopy)) return Failed(*fault);
   const HostPathLookup source_path = LookUpHostPath(from);
   const HostPathLookup target_path = LookUpHostPath(to);
   // The source is read sharing reading and writing, as Wine's copy does: only an open
@@ -95,13 +100,21 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
                                         overwrite ? Disposition::kCreateAlways
                                                   : Disposition::kCreateNew));
   if (!target.valid()) return false;
-  if (!CopyContent(source.get(), target.get())) return false;
+  if (!CopyContent(source.get(), target.get())) {
+    // Windows' copy removes a target it could not complete: a partial copy would pass
+    // for the file. The error of the failed write stays the call's.
+    const std::uint32_t error = LastError();
+    host::Delete(target_path.path);
+    SetLastError(error);
+    return false;
+  }
   CopyAttributes(target.get(), info);
   SetLastError(0);
   return true;
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kMove)) return Failed(*fault);
   const HostPathLookup source_path = LookUpHostPath(from);
   const HostPathLookup target_path = LookUpHostPath(to);
   struct stat source_info;
@@ -138,6 +151,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
 }
 
 bool DeleteFile(std::string_view path) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kDelete)) return Failed(*fault);
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   if (where.path.empty()) return Failed(kErrorPathNotFound);
@@ -178,6 +192,25 @@ bool PathExists(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   return StatExisting(where, info);
+}
+
+std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
+  const HostPathLookup where = LookUpHostPath(folder);
+  struct stat info;
+  struct statvfs space;
+  if (!StatExisting(where, info) || !host::FileSystemStatus(where.path, space)) {
+    return std::nullopt;
+  }
+  // The device is what tells volumes apart; the blocks free to an ordinary user are what
+  // the caller may fill.
+  return VolumeSpace{std::to_string(static_cast<unsigned long long>(info.st_dev)),
+                     static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize};
+}
+
+bool IsFolder(std::string_view path) {
+  const HostPathLookup where = LookUpHostPath(path);
+  struct stat info;
+  return StatExisting(where, info) && S_ISDIR(info.st_mode);
 }
 
 }  // namespace qz::platform

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
@@ -79,6 +80,10 @@ bool ListsBefore(const FolderEntry& a, const FolderEntry& b) {
 }  // namespace
 
 std::uint32_t CreateFolder(std::string_view path) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kCreateFolder)) {
+    SetLastError(*fault);
+    return *fault;
+  }
   const HostPathLookup where = LookUpHostPath(path);
   if (where.path.empty()) {
     SetLastError(kErrorPathNotFound);

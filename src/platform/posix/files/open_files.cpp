@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
@@ -17,6 +18,7 @@ namespace qz::platform {
 namespace {
 
 using posix::Disposition;
+using posix::Failed;
 using posix::FailedWithErrno;
 using posix::FileAccess;
 using posix::FileSharing;
@@ -97,6 +99,10 @@ bool MoveTo(FileHandle file, off_t position) {
 }  // namespace
 
 FileHandle OpenFile(std::string_view path, OpenMode mode) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kOpen)) {
+    SetLastError(*fault);
+    return FileHandle();
+  }
   const ModeRules rules = RulesFor(mode);
   const int fd = posix::OpenHostFile(posix::LookUpHostPath(path), rules.access, rules.sharing,
                                      rules.disposition);
@@ -106,6 +112,10 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
 }
 
 std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kRead)) {
+    SetLastError(*fault);
+    return std::nullopt;
+  }
   const std::optional<FileAccess> access = Handles().Find(file);
   if (!access) return std::nullopt;
   if (!access->read) {
@@ -122,6 +132,10 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
 }
 
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kWrite)) {
+    SetLastError(*fault);
+    return std::nullopt;
+  }
   const std::optional<FileAccess> access = Handles().Find(file);
   if (!access) return std::nullopt;
   if (!access->write) {
@@ -166,6 +180,7 @@ std::uint32_t FileSize(FileHandle file) {
 }
 
 bool FlushFile(FileHandle file) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kFlush)) return Failed(*fault);
   const std::optional<FileAccess> access = Handles().Find(file);
   if (!access) return false;
   // Windows flushes only through a handle that may write.
@@ -178,12 +193,15 @@ bool FlushFile(FileHandle file) {
 }
 
 bool CloseFile(FileHandle file) {
+  // An injected failure still closes: the handle is gone whatever the close reports.
+  const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kClose);
   if (!file.valid() || !Handles().Remove(Descriptor(file))) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
   // Closing the descriptor also ends its share-mode marks.
   if (!posix::host::Close(Descriptor(file))) return FailedWithErrno();
+  if (fault) return Failed(*fault);
   return true;
 }
 

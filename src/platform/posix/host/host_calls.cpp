@@ -88,6 +88,10 @@ bool Status(const std::string& path, struct stat& info) {
   return Perform(Operation::kStatus, [&] { return ::stat(path.c_str(), &info); }) == 0;
 }
 
+bool FileSystemStatus(const std::string& path, struct statvfs& info) {
+  return Perform(Operation::kStatus, [&] { return ::statvfs(path.c_str(), &info); }) == 0;
+}
+
 bool LinkStatus(const std::string& path, struct stat& info) {
   return Perform(Operation::kStatus, [&] { return ::lstat(path.c_str(), &info); }) == 0;
 }

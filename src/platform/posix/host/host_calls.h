@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -79,6 +80,8 @@ off_t Seek(int fd, off_t offset, int whence);
 bool Status(const std::string& path, struct stat& info);
 bool LinkStatus(const std::string& path, struct stat& info);
 bool OpenStatus(int fd, struct stat& info);
+// The status of the file system that holds the path (statvfs).
+bool FileSystemStatus(const std::string& path, struct statvfs& info);
 bool IsExecutable(const std::string& path);
 
 // Attributes.

@@ -1,0 +1,72 @@
+#include "apply/manifest_entries.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "platform/profile.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+// Entry numbers are 16-bit, so no section can hold more entries than this.
+constexpr int kMaxEntries = 32767;
+
+struct Section {
+  std::string_view name;
+  std::string UpdateFolders::*folder;
+};
+
+// The walk visits the sections in this order. "Color Profiles" is never walked.
+constexpr Section kSections[] = {
+    {"Core", &UpdateFolders::application},
+    {"Tools", &UpdateFolders::tools},
+    {"User", &UpdateFolders::user},
+    {"Template", &UpdateFolders::template_folder},
+    {"Help", &UpdateFolders::help},
+    {"Filters", &UpdateFolders::filters},
+    {"Dict", &UpdateFolders::dictionaries},
+    {"Extras", &UpdateFolders::extras},
+    {"Color Inks", &UpdateFolders::color_inks},
+    {"Tutorial", &UpdateFolders::tutorial},
+    {"Wizards", &UpdateFolders::wizards},
+};
+
+int EntryCount(const StagedManifest& manifest, std::string_view section) {
+  const int count = pf::ReadProfileInt(section, "NumFiles", 0, manifest.path);
+  return std::clamp(count, 0, kMaxEntries);
+}
+
+}  // namespace
+
+std::string JoinWalkPath(std::string_view folder, std::string_view name) {
+  return CutToBuffer(std::string(folder) + "\\" + std::string(name), kWalkPathBufferSize);
+}
+
+ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest) {
+  ManifestPlan plan;
+  std::int16_t count = 1;
+  // The reader leaves these as they were for an entry without an action.
+  std::string dest;
+  std::string chunk_path;
+  for (const Section& section : kSections) {
+    const std::string& folder = folders.*section.folder;
+    int remaining = EntryCount(manifest, section.name);
+    if (folder.empty()) {
+      count = static_cast<std::int16_t>(count + remaining);
+      continue;
+    }
+    for (; remaining > 0; --remaining) {
+      const std::int16_t number = count;
+      const int action = ReadManifestEntry(manifest, section.name, number, dest, chunk_path);
+      count = static_cast<std::int16_t>(number + 1);
+      plan.entries.push_back({section.name, folder, number, action, dest, chunk_path});
+    }
+  }
+  plan.count_after = count;
+  return plan;
+}
+
+}  // namespace qz

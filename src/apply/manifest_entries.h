@@ -1,0 +1,44 @@
+// The manifest's entries in the order the walk applies them: section by section, each
+// section's entries numbered on from the last section's, and each entry's destination in
+// its section's folder.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+#include <string>
+#include <string_view>
+
+#include "common/update_folders.h"
+#include "package/manifest.h"
+
+namespace qz {
+
+// Paths composed during the walk have room for 2047 characters.
+inline constexpr std::size_t kWalkPathBufferSize = 2048;
+
+// One entry as the walk will apply it.
+struct ManifestEntry {
+  std::string_view section;
+  std::string folder;          // the section's folder (never empty)
+  std::int16_t number = 0;     // the entry's number; the dialog shows it once applied
+  int action = kActionNone;
+  std::string dest;            // as the reader left it: kept from an earlier entry
+  std::string chunk_path;      // for an entry that names none
+};
+
+struct ManifestPlan {
+  std::vector<ManifestEntry> entries;
+  // The entry count after the last section, skipped sections included.
+  std::int16_t count_after = 1;
+};
+
+// "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
+std::string JoinWalkPath(std::string_view folder, std::string_view name);
+
+// Reads every entry of every walked section, in the walk's order, before anything
+// changes. A section whose folder is absent is not read, but its entries keep their
+// numbers, so that the later sections read their own; a negative NumFiles counts as none,
+// and no section counts more entries than 16-bit numbers can name.
+ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest);
+
+}  // namespace qz

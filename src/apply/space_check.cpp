@@ -1,0 +1,88 @@
+#include "apply/space_check.h"
+
+#include <map>
+#include <vector>
+
+#include "apply/delta_patch.h"
+#include "apply/expand.h"
+#include "apply/manifest_entries.h"
+#include "common/product.h"
+#include "common/text.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+// A journal line: its tag, the destination, the line end.
+constexpr std::uint64_t kJournalLineOverhead = 16;
+
+std::uint64_t FileSizeOf(const std::string& path) {
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+  if (!file.valid()) return 0;
+  const std::uint32_t size = pf::FileSize(file);
+  pf::CloseFile(file);
+  return size;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t last = path.rfind('\\');
+  return last == std::string::npos ? path : path.substr(0, last);
+}
+
+// The bytes needed, gathered folder by folder and then added up volume by volume.
+class SpaceNeeds {
+ public:
+  void Add(const std::string& folder, std::uint64_t bytes) { by_folder_[folder] += bytes; }
+
+  std::optional<SpaceShortage> FirstShortage(const FreeSpaceReader& free_space) const {
+    std::map<std::string, SpaceShortage> volumes;
+    for (const auto& [folder, bytes] : by_folder_) {
+      // A folder whose volume cannot be asked is one the walk cannot write to either:
+      // its entries fail on their own.
+      const std::optional<pf::VolumeSpace> space = free_space(folder);
+      if (!space) continue;
+      SpaceShortage& volume = volumes[space->volume];
+      volume.volume = space->volume;
+      volume.free = space->free_bytes;
+      volume.needed += bytes;
+    }
+    for (const auto& [name, volume] : volumes) {
+      if (volume.needed > volume.free) return volume;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::map<std::string, std::uint64_t> by_folder_;
+};
+
+}  // namespace
+
+std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
+                                               const FreeSpaceReader& free_space) {
+  SpaceNeeds needs;
+  const std::string& application = walk.folders.application;
+  const std::string main_executable = MainExecutablePath(application);
+  for (const ManifestEntry& e : plan.entries) {
+    if (e.action < kActionPatch || e.action > kActionReplaceToo || e.dest.empty()) continue;
+    const std::string destination = JoinWalkPath(e.folder, e.dest);
+    const std::string target_folder = FolderOf(destination);
+    needs.Add(application, destination.size() + kJournalLineOverhead);
+    if (walk.backup_enabled) needs.Add(walk.folders.backup, FileSizeOf(destination));
+    if (e.action == kActionDelete) continue;  // its original is only renamed
+    if (e.action == kActionPatch) {
+      needs.Add(walk.manifest.work_folder, ExpandedSize(e.chunk_path).value_or(0));
+      const std::optional<std::vector<std::uint8_t>> patch = ExpandIntoMemory(e.chunk_path);
+      if (patch) needs.Add(target_folder, PatchOutputSize(*patch).value_or(0));
+      continue;
+    }
+    needs.Add(target_folder, ExpandedSize(e.chunk_path).value_or(0));
+  }
+  // The stamping (and a patch of the main executable) keeps a copy of its original.
+  needs.Add(application, FileSizeOf(main_executable) + main_executable.size() + kJournalLineOverhead);
+  return needs.FirstShortage(free_space);
+}
+
+}  // namespace qz

@@ -1,0 +1,34 @@
+// The check that an update fits before it changes anything: the bytes it will write, added
+// up volume by volume, against each volume's free space.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apply/manifest_entries.h"
+#include "apply/manifest_walk.h"
+#include "platform/files.h"
+
+namespace qz {
+
+// Asks a folder's volume and its free space, as platform::FreeSpaceOf does.
+using FreeSpaceReader = std::function<std::optional<platform::VolumeSpace>(std::string_view)>;
+
+struct SpaceShortage {
+  std::string volume;
+  std::uint64_t needed = 0;
+  std::uint64_t free = 0;
+};
+
+// What the walk will write, on the volume of the folder it lands in: every replacement's
+// expanded file, every patch's expanded patch (in the work folder) and output, the copy of
+// the main executable that the journal keeps (its other originals are renamed), the
+// journal's lines, and with backups on, a copy of every destination that exists. The first
+// volume with less free space than that, or nothing when every one has enough.
+std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
+                                               const FreeSpaceReader& free_space);
+
+}  // namespace qz

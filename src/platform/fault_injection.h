@@ -1,0 +1,111 @@
+// Fault injection: one point at the top of each named operation of the platform layer,
+// where a test can make the Nth call fail with a chosen system error, or end the process
+// there as a crash would, and where it can count the calls a run makes.
+//
+// ---- For tests and tools only: the updater itself never arms a fault nor counts. ----
+// Nothing here reads an environment variable, a file or an option; only a test, or the
+// arming updater that the fault sweep runs, calls ArmFault or StartCountingCalls. While
+// nothing is armed and nothing is counted, each point costs one relaxed atomic load.
+//
+// Both backends check the point first thing in their implementation of each operation.
+// A failed call does nothing, sets the last error to the armed code (LastError() gives
+// it) and returns the failure value that its contract documents: an invalid handle, no
+// count, false, a nonzero code (CreateFolder), a negative value (LzRead). A close is the
+// exception: it still closes the handle, then reports the failure, so that no test leaks
+// one. A crash ends the process with std::_Exit before the call takes effect: no clean-up,
+// no buffers flushed, no handler run, the file system as it was before that call.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qz::platform {
+
+// The operations that have a point, each named after what it does to the machine.
+enum class FaultOperation {
+  kOpen,          // OpenFile
+  kRead,          // ReadFile
+  kWrite,         // WriteFile
+  kFlush,         // FlushFile
+  kClose,         // CloseFile
+  kCopy,          // CopyFile
+  kMove,          // MoveFile
+  kDelete,        // DeleteFile
+  kCreateFolder,  // CreateFolder
+  kLzRead,        // LzRead
+  kProfileWrite,  // WriteProfileString
+  kStartProcess,  // StartProcess
+};
+
+inline constexpr std::array<FaultOperation, 12> kFaultOperations = {
+    FaultOperation::kOpen,   FaultOperation::kRead,         FaultOperation::kWrite,
+    FaultOperation::kFlush,  FaultOperation::kClose,        FaultOperation::kCopy,
+    FaultOperation::kMove,   FaultOperation::kDelete,       FaultOperation::kCreateFolder,
+    FaultOperation::kLzRead, FaultOperation::kProfileWrite, FaultOperation::kStartProcess,
+};
+
+enum class FaultMode {
+  kOnce,    // the Nth call fails; the calls after it succeed again
+  kAlways,  // the Nth call and every one after it fail
+  kCrash,   // the process ends at the Nth call, before it takes effect
+};
+
+// The exit code of a process that a crash fault ended.
+inline constexpr int kFaultCrashExitCode = 81;
+
+// System error codes a sweep typically injects (the logic tests for none of them but 5
+// and 32, which files.h names).
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+
+struct Fault {
+  FaultOperation operation = FaultOperation::kOpen;
+  std::uint32_t nth = 1;  // which call, counting from 1 from when the fault was armed
+  FaultMode mode = FaultMode::kOnce;
+  std::uint32_t error = kErrorDiskFull;  // what LastError() reports for a failed call
+};
+
+// Arms a fault. It replaces the fault armed on the same operation, if any, and starts that
+// operation's count again from 0; faults on other operations stay armed.
+void ArmFault(const Fault& fault);
+// Disarms every fault; the counts stay as they are.
+void DisarmFaults();
+
+// Starts counting every operation's calls, all counts from 0. An armed operation is counted
+// anyway (from when it was armed), since its fault needs the number.
+void StartCountingCalls();
+// Stops counting (faults already armed keep counting their own operation).
+void StopCountingCalls();
+// The calls of an operation counted since counting started or its fault was armed.
+std::uint32_t CallCount(FaultOperation operation);
+
+// The operation's name as a fault is written ("open", "create folder", "LZ read"), and
+// back; the name is found without regard to letter case.
+std::string_view FaultOperationName(FaultOperation operation);
+std::optional<FaultOperation> FaultOperationNamed(std::string_view name);
+// A fault as text, "<operation>:<n>:<once|always|crash>:<error>" ("write:3:once:112"),
+// and back: nothing for a text that does not name an operation, a count from 1, a mode and
+// an error code.
+std::string FaultText(const Fault& fault);
+std::optional<Fault> ParseFault(std::string_view text);
+
+// ---- For the backends: the point itself. ----
+
+namespace fault_injection_detail {
+// True while a fault is armed or calls are counted.
+extern std::atomic<bool> active;
+// Counts the call; ends the process for a crash; the error to fail with, or nothing.
+std::optional<std::uint32_t> CountCall(FaultOperation operation);
+}  // namespace fault_injection_detail
+
+// The point at the top of an operation: nothing when the call goes ahead, else the system
+// error code the call fails with. Ends the process when the call is to crash.
+inline std::optional<std::uint32_t> InjectedFault(FaultOperation operation) {
+  if (!fault_injection_detail::active.load(std::memory_order_relaxed)) return std::nullopt;
+  return fault_injection_detail::CountCall(operation);
+}
+
+}  // namespace qz::platform

@@ -1,0 +1,89 @@
+// Implements the text form of platform/fault_injection.h: the operations' names and
+// "<operation>:<n>:<once|always|crash>:<error>", which the arming updater reads from its
+// environment and the fault sweep writes.
+#include <charconv>
+#include <vector>
+
+#include "platform/fault_injection.h"
+
+namespace qz::platform {
+
+namespace {
+
+constexpr std::string_view kOperationNames[] = {
+    "open",  "read",   "write",  "flush",         "close",         "copy",
+    "move",  "delete", "create folder", "LZ read", "profile write", "start process",
+};
+static_assert(std::size(kOperationNames) == kFaultOperations.size());
+
+struct ModeName {
+  FaultMode mode;
+  std::string_view name;
+};
+constexpr ModeName kModeNames[] = {
+    {FaultMode::kOnce, "once"}, {FaultMode::kAlways, "always"}, {FaultMode::kCrash, "crash"}};
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::string_view> SplitAtColons(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const std::size_t colon = text.find(':');
+    parts.push_back(text.substr(0, colon));
+    if (colon == std::string_view::npos) return parts;
+    text.remove_prefix(colon + 1);
+  }
+}
+
+std::optional<std::uint32_t> Number(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::string_view FaultOperationName(FaultOperation operation) {
+  return kOperationNames[static_cast<std::size_t>(operation)];
+}
+
+std::optional<FaultOperation> FaultOperationNamed(std::string_view name) {
+  for (const FaultOperation operation : kFaultOperations) {
+    if (EqualsIgnoringCase(FaultOperationName(operation), name)) return operation;
+  }
+  return std::nullopt;
+}
+
+std::string FaultText(const Fault& fault) {
+  std::string_view mode;
+  for (const ModeName& entry : kModeNames) {
+    if (entry.mode == fault.mode) mode = entry.name;
+  }
+  return std::string(FaultOperationName(fault.operation)) + ":" + std::to_string(fault.nth) + ":" +
+         std::string(mode) + ":" + std::to_string(fault.error);
+}
+
+std::optional<Fault> ParseFault(std::string_view text) {
+  const std::vector<std::string_view> parts = SplitAtColons(text);
+  if (parts.size() != 4) return std::nullopt;
+  const std::optional<FaultOperation> operation = FaultOperationNamed(parts[0]);
+  const std::optional<std::uint32_t> nth = Number(parts[1]);
+  const std::optional<std::uint32_t> error = Number(parts[3]);
+  const ModeName* mode = nullptr;
+  for (const ModeName& entry : kModeNames) {
+    if (EqualsIgnoringCase(entry.name, parts[2])) mode = &entry;
+  }
+  if (!operation || !nth || *nth == 0 || !error || mode == nullptr) return std::nullopt;
+  return Fault{.operation = *operation, .nth = *nth, .mode = mode->mode, .error = *error};
+}
+
+}  // namespace qz::platform
