@@ -39,11 +39,16 @@ std::string PathKey(std::string_view path) {
   return key;
 }
 
-// Removes a file of ours, read-only or not; true when it is gone.
+// Removes a file of ours, read-only or not; true when it is gone. A deletion that fails is
+// tried once more: another program (a virus scanner, an indexer) may hold the file for a
+// moment.
 bool Discard(const std::string& path) {
-  if (!pf::PathExists(path)) return true;
-  pf::SetAttributesNormal(path);
-  return pf::DeleteFile(path) || !pf::PathExists(path);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!pf::PathExists(path)) return true;
+    pf::SetAttributesNormal(path);
+    if (pf::DeleteFile(path)) return true;
+  }
+  return !pf::PathExists(path);
 }
 
 // What an update leaves beside a destination while it works on it.
@@ -96,9 +101,15 @@ bool Undo(const std::string& line) {
 
 // Removes an original that a complete update no longer needs. A complete update leaves
 // nothing else beside its destinations: every new file took its destination's place.
-void Forget(const std::string& line) {
-  if (line.rfind(kOriginalTag, 0) != 0) return;
-  Discard(Beside(line.substr(kOriginalTag.size()), kOriginalSuffix));
+bool Forget(const std::string& line) {
+  if (line.rfind(kOriginalTag, 0) != 0) return true;
+  return Discard(Beside(line.substr(kOriginalTag.size()), kOriginalSuffix));
+}
+
+// A journal read once more when the first reading fails, for the same reason.
+std::optional<std::vector<std::string>> ReadJournalRetried(const std::string& path) {
+  std::optional<std::vector<std::string>> lines = ReadJournal(path);
+  return lines ? lines : ReadJournal(path);
 }
 
 bool RollBackLines(const std::vector<std::string>& lines, const std::string& journal) {
@@ -212,7 +223,7 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
 }
 
 bool ChangeJournal::RollBack() {
-  const std::optional<std::vector<std::string>> lines = ReadJournal(journal_path_);
+  const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal_path_);
   if (!lines) return !pf::PathExists(journal_path_);
   return RollBackLines(*lines, journal_path_);
 }
@@ -232,21 +243,26 @@ bool ChangeJournal::Commit() {
 
 bool CloseCompletedJournal(std::string_view application_folder) {
   const std::string journal = JournalPath(application_folder);
-  const std::optional<std::vector<std::string>> lines = ReadJournal(journal);
+  const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal);
   if (!lines || !IsCommitted(*lines)) return !pf::PathExists(journal);
-  return Discard(journal);
+  // An original the commit could not remove is removed now; while one is left, the
+  // journal stays for the next run to finish.
+  bool forgotten = true;
+  for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
+  return forgotten && Discard(journal);
 }
 
 bool RecoverInterruptedUpdate(std::string_view application_folder,
                               const std::function<void()>& record_completion) {
   const std::string journal = JournalPath(application_folder);
-  const std::optional<std::vector<std::string>> lines = ReadJournal(journal);
+  const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal);
   if (!lines) return !pf::PathExists(journal);
   if (!IsCommitted(*lines)) return RollBackLines(*lines, journal);
   // The update had completed; its outcome may not have been recorded yet.
-  for (const std::string& line : *lines) Forget(line);
+  bool forgotten = true;
+  for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
   record_completion();
-  return Discard(journal);
+  return forgotten && Discard(journal);
 }
 
 }  // namespace qz

@@ -25,15 +25,14 @@ constexpr std::uint32_t kSettleMilliseconds = 500;
 
 }  // namespace
 
-void RecordStatus(UpdateResult result, std::string_view parameter_file) {
+bool RecordStatus(UpdateResult result, std::string_view parameter_file) {
   if (result != UpdateResult::kComplete) {
-    pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file);
-    pf::WriteProfileString(kStatusSection, kErrorCodeKey,
-                           std::to_string(static_cast<int>(result)), parameter_file);
-  } else {
-    // An "ErrorCode" of an earlier failed run stays beside the new "CurStat".
-    pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
+    return pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file) &&
+           pf::WriteProfileString(kStatusSection, kErrorCodeKey,
+                                  std::to_string(static_cast<int>(result)), parameter_file);
   }
+  // An "ErrorCode" of an earlier failed run stays beside the new "CurStat".
+  return pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
 }
 
 namespace {
@@ -69,10 +68,11 @@ unsigned long UpdateWorker(void* run_state) {
                                              .current_entry = run.progress.current_entry,
                                              .build = kPackageBuild});
   CleanWorkFolder(run.folders.work);
-  RecordStatus(result, parameter_file);
-  // Only now may the journal of a completed update go: a run cut off before this point
-  // records the outcome when it recovers.
-  CloseCompletedJournal(run.folders.application);
+  // A write that fails is tried once more. Only once the outcome is recorded may the
+  // journal of a completed update go: until then the next run records it on recovery.
+  if (RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) {
+    CloseCompletedJournal(run.folders.application);
+  }
   RelaunchApplication(run.folders.application, parameter_file);
   pf::SleepMilliseconds(kSettleMilliseconds);
   run.flags.finish_state.set(kFinishStateDone);
