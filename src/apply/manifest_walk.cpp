@@ -1,6 +1,5 @@
 #include "apply/manifest_walk.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -18,17 +17,12 @@
 #include "common/text.h"
 #include "common/texts.h"
 #include "platform/files.h"
-#include "platform/profile.h"
 
 namespace qz {
 
 namespace pf = qz::platform;
 
 namespace {
-
-constexpr std::size_t kPathBufferSize = kWalkPathBufferSize;
-
-std::string Join(std::string_view folder, std::string_view name) { return JoinWalkPath(folder, name); }
 
 // What every entry works with: the walk's inputs and the journal of its changes.
 struct EntryContext {
@@ -61,12 +55,12 @@ bool PutInPlace(const EntryContext& entry, const std::string& complete,
 
 bool PatchEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
                 const std::string& dest, const std::string& chunk_path) {
-  const std::string expanded = CutToBuffer(chunk_path + "_", kPathBufferSize);
+  const std::string expanded = CutToBuffer(chunk_path + "_", kWalkPathBufferSize);
   if (ExpandFile(chunk_path, expanded) != ExpandResult::kDone) return false;
 
-  const std::string destination = Join(folder, dest);
+  const std::string destination = JoinWalkPath(folder, dest);
   const std::string output =
-      CutToBuffer(destination + std::string(kPatchOutputSuffix), kPathBufferSize);
+      CutToBuffer(destination + std::string(kPatchOutputSuffix), kWalkPathBufferSize);
   FileSlot patch_slot, old_slot, output_slot;
   FillFileSlot(patch_slot, expanded, 0);
   FillFileSlot(old_slot, destination, 0);
@@ -101,12 +95,12 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
 
 bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const std::string& dest,
                   const std::string& chunk_path) {
-  const std::string destination = Join(folder, dest);
+  const std::string destination = JoinWalkPath(folder, dest);
   if (!BackUpWhenEnabled(entry, destination, dest)) return false;
   if (!entry.journal.Record(destination)) return false;
 
   // The old file stays until the new one is complete beside it.
-  const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kPathBufferSize);
+  const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kWalkPathBufferSize);
   if (ExpandFile(chunk_path, partial) != ExpandResult::kDone) {
     Discard(partial);
     return false;
@@ -118,7 +112,7 @@ bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const st
 }
 
 bool DeleteEntry(const EntryContext& entry, const std::string& folder, const std::string& dest) {
-  const std::string destination = Join(folder, dest);
+  const std::string destination = JoinWalkPath(folder, dest);
   if (!BackUpWhenEnabled(entry, destination, dest)) return false;
   // A file that is not there is already as the entry wants it.
   if (!pf::PathExists(destination)) return true;
@@ -144,7 +138,7 @@ bool ApplyEntry(const EntryContext& entry, std::string_view section, const std::
 
 void LogFailedEntry(const std::string& folder, const std::string& dest) {
   AppendLogLine(pf::TempFolder() + std::string(kErrorLogName),
-                "Error Updating File: " + Join(folder, dest) + "\r\n");
+                "Error Updating File: " + JoinWalkPath(folder, dest) + "\r\n");
 }
 
 // The stamping, as the last change of the update: the main executable changes where it
@@ -173,7 +167,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   std::vector<std::string> destinations;
   for (const ManifestEntry& e : plan.entries) {
     if (e.action >= kActionPatch && e.action <= kActionReplaceToo && !e.dest.empty()) {
-      destinations.push_back(Join(e.folder, e.dest));
+      destinations.push_back(JoinWalkPath(e.folder, e.dest));
     }
   }
   destinations.push_back(MainExecutablePath(walk.folders.application));
