@@ -156,9 +156,8 @@ class ManifestChecker {
         posix::ProfileStringAsRead(Value(section, EntryKey(number, "CAB")), "", kManifestValueBufferSize);
     const std::optional<int> position = ChunkPosition(chunk);
     if (!position || *position >= records_) {
-      const std::string records = records_ == 0 ? "no records"
-                                                : std::to_string(records_) + " records, " + ChunkName(0) +
-                                                      " to " + ChunkName(records_ - 1);
+      const std::string records =
+          records_ == 0 ? "no records" : "the records " + ChunkName(0) + " to " + ChunkName(records_ - 1);
       Refuse(EntryName(section, number) + ": CAB \"" + chunk + "\" names no payload record (the payload holds " +
              records + ")");
       return;
@@ -190,8 +189,7 @@ class ManifestChecker {
       const int count = posix::ProfileIntAsRead(Value(section, "NumFiles"), 0);
       const std::vector<int> numbers = EntryNumbersOfKeys(index_, section);
       if (count != 0 || !numbers.empty()) {
-        Refuse("[" + std::string(section) + "] is a section the walk never reads, yet it holds entries (NumFiles " +
-               std::to_string(count) + ", " + std::to_string(numbers.size()) + " entry numbers in its keys)");
+        Refuse("[" + std::string(section) + "] is a section the walk never reads, yet it holds entries");
       }
     }
   }
