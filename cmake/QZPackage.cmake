@@ -25,85 +25,40 @@
 # The package script holds the DATA resources only: the string table, the dialog
 # template and the icon are the updater's other resource scripts (cmake/QZResources.cmake).
 #
-# Run as a script (cmake -DQZ_DERIVE_FROM=<folder> -DQZ_DERIVE_INTO=<file.cpp> -P
-# QZPackage.cmake), it writes the values' source file for a package folder: the build
-# step of a built package.
+# Every package is checked before it is embedded, by the package tool's check with the
+# updater's own rules (tools/package/package_check.h): qzpackagecheck, compiled for the
+# machine that builds, so that the cross build to Windows runs it as the native build
+# does. The build configures and builds it in <build>/package-checker when it is
+# configured, and again at build time whenever its sources change; -DQZ_PACKAGE_CHECKER
+# names one built elsewhere instead. QZ_HOST_CXX_COMPILER chooses its compiler (by
+# default the build's own, or the build machine's default in a cross build).
+#
+# Run as a script (cmake -DQZ_DERIVE_FROM=<folder> -DQZ_DERIVE_INTO=<file.cpp>
+# -DQZ_PACKAGE_CHECKER=<checker> -P QZPackage.cmake), it checks a package folder and
+# writes the source file of its values: the build step of a built package.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_policy(VERSION 3.20)
 endif()
 
-# Checks a package folder and gives back its two values; stops with an error for a
-# package that the program cannot carry.
+# Checks a package folder with the package checker (QZ_PACKAGE_CHECKER, below) and gives
+# back its two values; stops with the checker's problems for a package that the program
+# cannot carry.
 function(qz_derive_package_values folder chunk_total_var build_var)
-  foreach(file QZUpdate.ini manifest.ini payload.bin)
-    if(NOT EXISTS ${folder}/${file})
-      message(FATAL_ERROR "The package folder ${folder} has no ${file}.")
-    endif()
-  endforeach()
-
-  # [Build] "version", read as the profile functions read it: names without regard to
-  # case, blanks around names and values dropped, the first matching section and key.
-  file(READ ${folder}/QZUpdate.ini text)
-  string(REPLACE ";" "," text "${text}")  # a ";" would split CMake's list of lines
-  string(REPLACE "\r" "" text "${text}")
-  string(REPLACE "\n" ";" lines "${text}")
-  set(section "")
-  set(build "")
-  foreach(line IN LISTS lines)
-    string(STRIP "${line}" line)
-    if(line MATCHES "^\\[(.*)\\]$")
-      string(STRIP "${CMAKE_MATCH_1}" section)
-      string(TOLOWER "${section}" section)
-    elseif(section STREQUAL "build" AND line MATCHES "^([^=]*)=(.*)$")
-      string(STRIP "${CMAKE_MATCH_1}" key)
-      string(STRIP "${CMAKE_MATCH_2}" value)
-      string(TOLOWER "${key}" key)
-      if(key STREQUAL "version")
-        set(build "${value}")
-        break()
-      endif()
-    endif()
-  endforeach()
-  if(build STREQUAL "")
-    message(FATAL_ERROR "${folder}/QZUpdate.ini has no [Build] version.")
+  if(NOT QZ_PACKAGE_CHECKER)
+    message(FATAL_ERROR "QZ_PACKAGE_CHECKER names no package checker")
   endif()
-  if(NOT build MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "${folder}/QZUpdate.ini: [Build] version \"${build}\" is not a decimal number.")
+  execute_process(COMMAND ${QZ_PACKAGE_CHECKER} ${folder}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE problems)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${problems}")
   endif()
-  string(REGEX REPLACE "^0+([0-9])" "\\1" build "${build}")
-  string(LENGTH "${build}" digits)
-  if(digits GREATER 5 OR build GREATER 32767)
-    message(FATAL_ERROR "${folder}/QZUpdate.ini: [Build] version ${build} is not a build number (0 to 32767).")
+  if(NOT output MATCHES "^records ([0-9]+)\nbuild ([0-9]+)\n$")
+    message(FATAL_ERROR "The package checker ${QZ_PACKAGE_CHECKER} answered \"${output}\" for ${folder}.")
   endif()
-
-  # The payload's records: a 4-byte little-endian length and that many bytes each,
-  # filling the file exactly.
-  set(payload ${folder}/payload.bin)
-  file(SIZE ${payload} size)
-  set(position 0)
-  set(records 0)
-  while(position LESS size)
-    math(EXPR remaining "${size} - ${position}")
-    if(remaining LESS 4)
-      message(FATAL_ERROR "${payload}: the length field at byte ${position} is cut short.")
-    endif()
-    file(READ ${payload} hex OFFSET ${position} LIMIT 4 HEX)
-    string(REGEX REPLACE "^(..)(..)(..)(..)$" "0x\\4\\3\\2\\1" length "${hex}")
-    math(EXPR position "${position} + 4 + ${length}")
-    if(position GREATER size)
-      message(FATAL_ERROR "${payload}: record ${records} runs past the end.")
-    endif()
-    math(EXPR records "${records} + 1")
-  endwhile()
-  # The dialog's counts are 16-bit signed numbers.
-  if(records GREATER 32766)
-    message(FATAL_ERROR "${payload}: ${records} records; a package holds at most 32766.")
-  endif()
-
-  math(EXPR chunk_total "${records} + 1")
+  math(EXPR chunk_total "${CMAKE_MATCH_1} + 1")
   set(${chunk_total_var} ${chunk_total} PARENT_SCOPE)
-  set(${build_var} ${build} PARENT_SCOPE)
+  set(${build_var} ${CMAKE_MATCH_2} PARENT_SCOPE)
 endfunction()
 
 # Writes a generated file unless it already holds that content (which would rebuild
@@ -135,8 +90,8 @@ const std::int16_t kPackageBuild = ${build};
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  if(NOT QZ_DERIVE_FROM OR NOT QZ_DERIVE_INTO)
-    message(FATAL_ERROR "usage: cmake -DQZ_DERIVE_FROM=<folder> -DQZ_DERIVE_INTO=<file.cpp> -P QZPackage.cmake")
+  if(NOT QZ_DERIVE_FROM OR NOT QZ_DERIVE_INTO OR NOT QZ_PACKAGE_CHECKER)
+    message(FATAL_ERROR "usage: cmake -DQZ_DERIVE_FROM=<folder> -DQZ_DERIVE_INTO=<file.cpp> -DQZ_PACKAGE_CHECKER=<checker> -P QZPackage.cmake")
   endif()
   qz_write_package_values(${QZ_DERIVE_FROM} ${QZ_DERIVE_INTO})
   # Touched even when unchanged, so that the build step counts as done.
@@ -154,6 +109,57 @@ endif()
 
 set(QZ_PACKAGE_DIR "" CACHE PATH
     "Package folder (QZUpdate.ini, manifest.ini, payload.bin) to embed in the updater; empty: the demo package")
+
+set(QZ_PACKAGE_CHECKER "" CACHE FILEPATH
+    "A package checker (qzpackagecheck) for the build machine; empty: the build makes one")
+set(QZ_HOST_CXX_COMPILER "" CACHE FILEPATH
+    "The C++ compiler of the package checker; empty: the build's own, or the build machine's default in a cross build")
+
+# Configures (once) and builds the package checker of the build machine into `folder`.
+function(_qz_build_package_checker folder)
+  if(NOT EXISTS ${folder}/CMakeCache.txt)
+    set(compiler ${QZ_HOST_CXX_COMPILER})
+    if(NOT compiler AND NOT CMAKE_CROSSCOMPILING)
+      set(compiler ${CMAKE_CXX_COMPILER})
+    endif()
+    set(options -DCMAKE_BUILD_TYPE=Release)
+    if(compiler)
+      list(APPEND options -DCMAKE_CXX_COMPILER=${compiler})
+    endif()
+    # Nothing of the cross build's environment may reach it.
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env --unset=CXX --unset=CXXFLAGS --unset=LDFLAGS
+              ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/tools/package/host_checker -B ${folder}
+              -G ${CMAKE_GENERATOR} ${options}
+      RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+      file(REMOVE ${folder}/CMakeCache.txt)
+      message(FATAL_ERROR "The package checker could not be configured:\n${output}")
+    endif()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} --parallel 2
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "The package checker could not be built:\n${output}")
+  endif()
+endfunction()
+
+if(QZ_PACKAGE_CHECKER)
+  add_custom_target(qz_package_checker)
+else()
+  set(qz_checker_folder ${CMAKE_BINARY_DIR}/package-checker)
+  _qz_build_package_checker(${qz_checker_folder})
+  set(QZ_PACKAGE_CHECKER ${qz_checker_folder}/qzpackagecheck)
+  # Brought up to date by every build (its own build decides whether anything changed);
+  # a new checker checks the built packages again.
+  # (Its own make must not try to join the outer make's job server, which it cannot reach.)
+  add_custom_target(qz_package_checker
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+            ${CMAKE_COMMAND} --build ${qz_checker_folder}
+    BYPRODUCTS ${QZ_PACKAGE_CHECKER}
+    COMMENT "Bringing the package checker up to date"
+    VERBATIM)
+endif()
 
 # The object library that embeds the package folder, with `values_source` defining its
 # values. The files may be made by the build (custom command outputs in this directory).
@@ -199,7 +205,8 @@ endfunction()
 function(qz_add_package_object name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "DIR" "")
   get_filename_component(folder ${arg_DIR} ABSOLUTE)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${folder}/QZUpdate.ini ${folder}/payload.bin)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${folder}/QZUpdate.ini ${folder}/manifest.ini ${folder}/payload.bin)
   set(values_source ${CMAKE_CURRENT_BINARY_DIR}/${name}/package_values.cpp)
   qz_write_package_values(${folder} ${values_source})
   _qz_add_package_library(${name} ${folder} ${values_source})
@@ -225,8 +232,9 @@ function(qz_add_built_package_object name)
     OUTPUT ${folder}/QZUpdate.ini ${folder}/manifest.ini ${folder}/payload.bin ${values_source}
     COMMAND qzpackage ${definitions} ${description} ${folder}
     COMMAND ${CMAKE_COMMAND} -DQZ_DERIVE_FROM=${folder} -DQZ_DERIVE_INTO=${values_source}
-            -P ${QZ_PACKAGE_SCRIPT}
+            -DQZ_PACKAGE_CHECKER=${QZ_PACKAGE_CHECKER} -P ${QZ_PACKAGE_SCRIPT}
     DEPENDS qzpackage ${inputs} ${arg_DEPENDS} ${QZ_PACKAGE_SCRIPT}
+            qz_package_checker ${QZ_PACKAGE_CHECKER}
     COMMENT "Making the package ${name} from ${arg_DESCRIPTION}"
     VERBATIM)
   _qz_add_package_library(${name} ${folder} ${values_source})

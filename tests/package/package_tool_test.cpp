@@ -180,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"SurplusField", "build 1\nsection Core\ndelete a b\n", "line 3: unexpected"},
         {"EmptyDest", "build 1\nsection Core\ndelete \"\"\n", "line 3: the destination is empty"},
         {"DestTooLong", "build 1\nsection Core\ndelete " + std::string(255, 'd') + "\n", "line 3: the destination is longer"},
+        {"DestLeavesItsFolder", "build 1\nsection Core\ndelete ..\\Orvane7.exe\n",
+         "line 3: the destination has a \"..\" name, which leaves the section's folder: \"..\\Orvane7.exe\""},
         {"QuoteNotClosed", "build 1\nsection Core\ndelete \"a b\n", "line 3: a quote is not closed"},
         {"UndefinedName", "build 1\nsection Core\nreplace a ${NOPE}\n", "line 3: \"NOPE\" is not defined"},
     }),

@@ -1,17 +1,22 @@
 // qzpackage: makes an update package folder from a description.
 //
 //   qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER
+//   qzpackage --check FOLDER
 //
 // Writes QZUpdate.ini, manifest.ini and payload.bin into the output folder (made when
-// missing). Exits with 0, or with 1 after a message on standard error.
+// missing), after checking the package with the updater's rules: a refused package
+// writes nothing. --check checks a package folder (package_check.h). Exits with 0, or
+// with 1 after a message on standard error.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "package_check.h"
 #include "package_contents.h"
 #include "package_description.h"
 
@@ -22,7 +27,8 @@ using qz::package_tool::Bytes;
 using qz::package_tool::PackageError;
 
 constexpr std::string_view kUsage =
-    "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n";
+    "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n"
+    "       qzpackage --check FOLDER\n";
 
 std::string ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,6 +47,7 @@ struct Arguments {
   qz::package_tool::Definitions definitions;
   fs::path description;
   fs::path output;
+  std::optional<fs::path> check;  // --check FOLDER
 };
 
 // False for a command line the tool does not understand.
@@ -54,12 +61,15 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
       if (equals == std::string_view::npos || equals == 0) return false;
       arguments.definitions[std::string(definition.substr(0, equals))] =
           std::string(definition.substr(equals + 1));
+    } else if (argument == "--check" && i + 1 < argc) {
+      arguments.check = fs::path(argv[++i]);
     } else if (argument.starts_with("-")) {
       return false;
     } else {
       positional.push_back(argument);
     }
   }
+  if (arguments.check) return positional.empty() && arguments.definitions.empty();
   if (positional.size() != 2) return false;
   arguments.description = fs::path(positional[0]);
   arguments.output = fs::path(positional[1]);
@@ -77,6 +87,11 @@ void MakePackageFolder(const Arguments& arguments) {
   };
   const qz::package_tool::PackageFiles package =
       qz::package_tool::MakePackage(description, read_file);
+  const qz::package_tool::PackageCheck check = qz::package_tool::CheckPackage(
+      package.parameter_file, package.manifest, package.payload);
+  if (!check.accepted()) {
+    throw PackageError("the package would be refused:\n" + qz::package_tool::ProblemList(check.problems));
+  }
 
   fs::create_directories(arguments.output);
   WriteWholeFile(arguments.output / "QZUpdate.ini", package.parameter_file);
@@ -94,6 +109,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 1;
   }
+  if (arguments.check) return qz::package_tool::ReportPackageCheck(*arguments.check, std::cout, std::cerr);
   try {
     MakePackageFolder(arguments);
   } catch (const PackageError& error) {

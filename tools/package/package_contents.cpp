@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "chunk_names.h"
 #include "manifest_sections.h"
 #include "patch_writer.h"
 #include "szdd_encoder.h"
@@ -12,7 +13,6 @@ namespace qz::package_tool {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr int kFirstChunkNumber = 2;  // "temp1.cab" is the manifest itself
 
 // An entry with the number and the chunk name the manifest gives it.
 struct NumberedEntry {
@@ -33,11 +33,11 @@ std::vector<NumberedEntry> NumberEntries(const PackageDescription& description) 
                      return WalkPosition(*a) < WalkPosition(*b);
                    });
   std::vector<NumberedEntry> numbered;
-  int chunk_number = kFirstChunkNumber;
+  int records = 0;
   for (const PackageEntry* entry : in_walk_order) {
     std::string chunk_name;
     if (entry->action != EntryAction::kDelete) {
-      chunk_name = "temp" + std::to_string(chunk_number++) + ".cab";
+      chunk_name = ChunkName(records++);
     }
     numbered.push_back({entry, static_cast<int>(numbered.size()) + 1, std::move(chunk_name)});
   }

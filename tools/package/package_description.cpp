@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "apply/dest_rules.h"
 #include "manifest_sections.h"
 
 namespace qz::package_tool {
@@ -13,8 +14,6 @@ namespace {
 constexpr int kMaxBuild = 32767;
 // Entry numbers are 16-bit signed in the updater.
 constexpr std::size_t kMaxEntries = 32767;
-// The updater reads a Dest into a buffer of 255 characters.
-constexpr std::size_t kMaxDestLength = 254;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -106,8 +105,9 @@ PackageEntry ParseEntry(Line& line, EntryAction action, const std::string& secti
   entry.action = action;
   entry.line = line.number();
   entry.dest = line.Field("destination");
-  if (entry.dest.empty()) line.Fail("the destination is empty");
-  if (entry.dest.size() > kMaxDestLength) line.Fail("the destination is longer than 254 characters");
+  if (const DestRefusal refusal = CheckDest(entry.dest); refusal != DestRefusal::kNone) {
+    line.Fail("the destination " + std::string(DescribeDestRefusal(refusal)) + ": \"" + entry.dest + "\"");
+  }
   if (action == EntryAction::kPatch) entry.old_file = line.Field("old file");
   if (action != EntryAction::kDelete) entry.new_file = line.Field("new file");
   line.ExpectEnd();

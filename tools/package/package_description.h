@@ -54,8 +54,8 @@ using Definitions = std::map<std::string, std::string, std::less<>>;
 // Reads a description. Throws PackageError naming the line for anything it does not
 // accept: an unknown keyword or section, a section that is never walked holding entries,
 // a missing or repeated build line, a build number outside 0 to 32767, a missing or
-// surplus field, an empty destination or one longer than 254 characters, more than 32767
-// entries, an undefined "${NAME}".
+// surplus field, a destination that the updater refuses (apply/dest_rules.h), more than
+// 32767 entries, an undefined "${NAME}".
 PackageDescription ParseDescription(std::string_view text, const Definitions& definitions = {});
 
 }  // namespace qz::package_tool

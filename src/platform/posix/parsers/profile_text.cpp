@@ -143,23 +143,34 @@ ProfileIndex::ProfileIndex(std::string text) : text_(std::move(text)) {
       const auto [section, added] = sections_.try_emplace(LowerAsciiCopy(line.name));
       keys = &section->second;
       counts = added;
+      if (added) section_names_.push_back(line.name);
     } else if (line.kind == LineKind::kKey && counts) {
       keys->try_emplace(LowerAsciiCopy(line.name), line.value);
     }
   }
 }
 
-std::optional<std::string_view> ProfileIndex::Find(std::string_view section, std::string_view key) const {
+const ProfileIndex::Keys* ProfileIndex::SectionKeys(std::string_view section) const {
   section = Trim(section);
-  const Keys* keys = &unnamed_;
-  if (!section.empty()) {
-    const auto found = sections_.find(LowerAsciiCopy(section));
-    if (found == sections_.end()) return std::nullopt;
-    keys = &found->second;
-  }
+  if (section.empty()) return &unnamed_;
+  const auto found = sections_.find(LowerAsciiCopy(section));
+  return found == sections_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string_view> ProfileIndex::Find(std::string_view section, std::string_view key) const {
+  const Keys* keys = SectionKeys(section);
+  if (!keys) return std::nullopt;
   const auto found_key = keys->find(LowerAsciiCopy(Trim(key)));
   if (found_key == keys->end()) return std::nullopt;
   return found_key->second;
+}
+
+std::vector<std::string> ProfileIndex::KeyNames(std::string_view section) const {
+  std::vector<std::string> names;
+  if (const Keys* keys = SectionKeys(section)) {
+    for (const auto& [name, value] : *keys) names.push_back(name);
+  }
+  return names;
 }
 
 std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,

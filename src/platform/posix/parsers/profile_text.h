@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace qz::platform::posix {
 
@@ -30,14 +31,24 @@ class ProfileIndex {
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
   const std::string& text() const { return text_; }
 
+  // The named sections that count (the first of each name), as the file spells them, in
+  // the file's order; and the names of a section's keys that count, in lower case. For
+  // those that check a file's keys rather than look one up.
+  const std::vector<std::string_view>& section_names() const { return section_names_; }
+  std::vector<std::string> KeyNames(std::string_view section) const;
+
  private:
   // A section's keys by their lower-case names: the first line of each name, and its
   // value when the line has "=".
   using Keys = std::unordered_map<std::string, std::optional<std::string_view>>;
 
+  // The keys of a section (the unnamed one for an empty name); null when it is missing.
+  const Keys* SectionKeys(std::string_view section) const;
+
   std::string text_;
   Keys unnamed_;  // the lines before the first section header
   std::unordered_map<std::string, Keys> sections_;  // the first section of each lower-case name
+  std::vector<std::string_view> section_names_;
 };
 
 // The value of a key, without the blanks around it. Nothing when the section or the key

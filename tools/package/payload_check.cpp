@@ -1,0 +1,103 @@
+#include "payload_check.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "chunk_names.h"
+#include "platform/posix/parsers/szdd_decoder.h"
+
+namespace qz::package_tool {
+
+namespace {
+
+namespace posix = qz::platform::posix;
+
+constexpr std::size_t kLengthFieldSize = 4;
+constexpr std::size_t kModeOffset = 8;
+constexpr std::size_t kDeclaredLengthOffset = 10;
+
+std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes) {
+  return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+         static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// How many bytes the updater's expansion gets out of an SZDD file's data.
+std::uint64_t ExpandedLength(std::span<const std::uint8_t> record) {
+  posix::SzddDecoder decoder;
+  std::span<const std::uint8_t> data = record.subspan(posix::kSzddHeaderSize);
+  std::uint64_t length = 0;
+  while (!decoder.finished()) {
+    data = data.subspan(decoder.Decode(data, true));
+    length += decoder.Available().size();
+    decoder.Take(decoder.Available().size());
+  }
+  return length;
+}
+
+// What is wrong with one record, or nothing. The expansion library would pass a file that
+// is not SZDD-compressed through as it stands: the package tool never makes one, so such
+// a record is a damaged one.
+std::optional<std::string> RecordProblem(std::span<const std::uint8_t> record) {
+  if (record.size() < posix::kSzddHeaderSize) {
+    return "holds " + std::to_string(record.size()) + " bytes, too few for an SZDD header (" +
+           std::to_string(posix::kSzddHeaderSize) + ")";
+  }
+  if (!posix::IsSzddHeader(record)) {
+    // The decoder's own test, asked again with the mode it expects, tells a wrong mode
+    // from a missing magic.
+    std::array<std::uint8_t, posix::kSzddHeaderSize> header;
+    std::copy_n(record.begin(), header.size(), header.begin());
+    header[kModeOffset] = 'A';
+    if (!posix::IsSzddHeader(header)) return std::string("lacks the SZDD magic");
+    return "has the compression mode " + std::to_string(record[kModeOffset]) +
+           "; the updater expands mode 'A' (65) only";
+  }
+  const std::uint32_t declared = LittleEndian32(record.subspan(kDeclaredLengthOffset));
+  const std::uint64_t expanded = ExpandedLength(record);
+  if (expanded != declared) {
+    return "expands to " + std::to_string(expanded) + " bytes, but its header declares " +
+           std::to_string(declared);
+  }
+  return std::nullopt;
+}
+
+std::string RecordName(int position, std::size_t offset) {
+  return "payload.bin: record " + std::to_string(position + 1) + " (" + ChunkName(position) +
+         ") at byte " + std::to_string(offset);
+}
+
+}  // namespace
+
+PayloadCheck CheckPayload(std::span<const std::uint8_t> payload) {
+  PayloadCheck check;
+  std::size_t position = 0;
+  while (position < payload.size()) {
+    const std::size_t remaining = payload.size() - position;
+    if (remaining < kLengthFieldSize) {
+      check.problems.push_back(RecordName(check.records, position) + ": its length field is cut short (" +
+                               std::to_string(remaining) + " of 4 bytes)");
+      break;
+    }
+    const std::uint32_t length = LittleEndian32(payload.subspan(position));
+    if (length > remaining - kLengthFieldSize) {
+      check.problems.push_back(RecordName(check.records, position) + ": its length " + std::to_string(length) +
+                               " runs past the end of the payload (" +
+                               std::to_string(remaining - kLengthFieldSize) + " bytes follow)");
+      break;
+    }
+    if (const auto problem = RecordProblem(payload.subspan(position + kLengthFieldSize, length))) {
+      check.problems.push_back(RecordName(check.records, position) + ": " + *problem);
+    }
+    position += kLengthFieldSize + length;
+    ++check.records;
+  }
+  if (check.records > kMaxPayloadRecords) {
+    check.problems.push_back("payload.bin: " + std::to_string(check.records) + " records; a package holds at most " +
+                             std::to_string(kMaxPayloadRecords) +
+                             " (the dialog counts them plus one in 16 bits)");
+  }
+  return check;
+}
+
+}  // namespace qz::package_tool

@@ -1,0 +1,24 @@
+// The payload checked as the updater will split and expand it: records of a 4-byte
+// little-endian length and that many bytes, filling it exactly, each an SZDD file of mode
+// "A" that expands to the length its header declares.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qz::package_tool {
+
+// The dialog counts the records plus one in a 16-bit signed number.
+inline constexpr int kMaxPayloadRecords = 32766;
+
+struct PayloadCheck {
+  int records = 0;  // as far as they could be told apart
+  std::vector<std::string> problems;
+};
+
+// Each record is expanded with the updater's own SZDD decoder.
+PayloadCheck CheckPayload(std::span<const std::uint8_t> payload);
+
+}  // namespace qz::package_tool
