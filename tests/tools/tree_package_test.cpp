@@ -314,7 +314,8 @@ class TreeCommand : public ::testing::Test {
 
 TEST_F(TreeCommand, TheSameTreesGiveTheSameBytesAndTheDescriptionGivesThemAgain) {
   ASSERT_EQ(Run(old_tree(), output("first")), 0) << messages_.str();
-  ASSERT_EQ(Run(old_tree(), output("second")), 0) << messages_.str();
+  // A trailing separator names the same folder.
+  ASSERT_EQ(Run(old_tree(), output("second") / ""), 0) << messages_.str();
   std::map<std::string, Bytes> made;
   for (const char* name : {"QZUpdate.ini", "manifest.ini", "payload.bin", "package.txt", "Orvane7.blanked.exe"}) {
     made[name] = ReadHostFile(output("first") / name);

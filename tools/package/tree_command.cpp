@@ -57,7 +57,9 @@ std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& 
   if (parsed.old_tree.empty() || parsed.new_tree.empty() || parsed.build.empty() || positional.size() != 1) {
     return std::nullopt;
   }
-  parsed.output = positional[0];
+  // "out/" names the folder "out": its partial form must stand beside it, not in it.
+  parsed.output = fs::absolute(fs::path(positional[0])).lexically_normal();
+  if (!parsed.output.has_filename()) parsed.output = parsed.output.parent_path();
   return parsed;
 }
 
