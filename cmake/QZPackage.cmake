@@ -15,6 +15,10 @@
 #       a package that the build makes with the package tool (tools/package) from a
 #       description; its values are derived by the same build step. Every file in the
 #       description's folder is a dependency; DEPENDS names files from elsewhere.
+#   qz_add_tree_package_object(<name> OLD <tree> NEW <tree> BUILD <number>
+#                              [COMMAND <line>] [DEPENDS <file or target>...])
+#       a package that the build makes with the package tool from two installation trees
+#       (tools/package/tree_command.h); DEPENDS names what makes or changes the trees.
 #   qz_add_updater_package_object(<name> [DEFINES ...] [DEPENDS ...])
 #       the updater's package: the folder given with -DQZ_PACKAGE_DIR, else the demo
 #       package (demo/package.txt) made at build time.
@@ -239,6 +243,27 @@ function(qz_add_built_package_object name)
     VERBATIM)
   _qz_add_package_library(${name} ${folder} ${values_source})
   # The package files as sources (not compiled) tie the object to the step that makes them.
+  target_sources(${name} PRIVATE ${folder}/QZUpdate.ini ${folder}/manifest.ini ${folder}/payload.bin)
+endfunction()
+
+function(qz_add_tree_package_object name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OLD;NEW;BUILD;COMMAND" "DEPENDS")
+  set(command_option "")
+  if(DEFINED arg_COMMAND)
+    set(command_option --command ${arg_COMMAND})
+  endif()
+  # The tool writes the description it made the package from beside the package.
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name}/trees/package)
+  set(values_source ${CMAKE_CURRENT_BINARY_DIR}/${name}/trees/package_values.cpp)
+  add_custom_command(
+    OUTPUT ${folder}/QZUpdate.ini ${folder}/manifest.ini ${folder}/payload.bin ${values_source}
+    COMMAND qzpackage --old ${arg_OLD} --new ${arg_NEW} --build ${arg_BUILD} ${command_option} ${folder}
+    COMMAND ${CMAKE_COMMAND} -DQZ_DERIVE_FROM=${folder} -DQZ_DERIVE_INTO=${values_source}
+            -P ${QZ_PACKAGE_SCRIPT}
+    DEPENDS qzpackage ${arg_DEPENDS} ${QZ_PACKAGE_SCRIPT}
+    COMMENT "Making the package ${name} from the trees ${arg_OLD} and ${arg_NEW}"
+    VERBATIM)
+  _qz_add_package_library(${name} ${folder} ${values_source})
   target_sources(${name} PRIVATE ${folder}/QZUpdate.ini ${folder}/manifest.ini ${folder}/payload.bin)
 endfunction()
 

@@ -105,6 +105,8 @@ class NativeInstallation : public Installation {
         return QZ_NO_TOTAL_UPDATER;
       case Updater::kRelaunchCommand:
         return QZ_RELAUNCH_COMMAND_UPDATER;
+      case Updater::kTrees:
+        return QZ_TREE_UPDATER;
       case Updater::kDemo:
         break;
     }
@@ -195,6 +197,8 @@ class WindowsInstallation : public Installation {
         return build / "tests/scenarios/qzupdate_no_total.exe";
       case Updater::kRelaunchCommand:
         return build / "tests/scenarios/qzupdate_relaunch_command.exe";
+      case Updater::kTrees:
+        return build / "tests/scenarios/qzupdate_tree.exe";
       case Updater::kDemo:
         break;
     }
@@ -261,6 +265,8 @@ fs::path Installation::temp() const {
 }
 
 fs::path Installation::UpdatedMainExecutable() const { return build / "demo" / "Orvane7.updated.exe"; }
+
+fs::path Installation::PackageTrees() const { return build / "tests" / "scenarios" / "tree_package_trees"; }
 
 bool WindowsBuildAvailable() {
   return std::string(QZ_WINDOWS_BUILD_DIR).size() > 0 &&

@@ -15,8 +15,9 @@ namespace qz::scenario {
 enum class Build { kNative, kWindows };
 
 // The updaters a scenario runs, each with its own package: the demo's; one whose manifest
-// has no "TotalFiles"; one whose parameter file sets the relaunch command line.
-enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand };
+// has no "TotalFiles"; one whose parameter file sets the relaunch command line; one that
+// the package tool made from the trees before and after the demo's update.
+enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand, kTrees };
 
 class Installation {
  public:
@@ -45,6 +46,9 @@ class Installation {
   virtual std::filesystem::path StandIn() const = 0;
   // The updated edition of the main executable that the demo package brings.
   std::filesystem::path UpdatedMainExecutable() const;
+  // The installation trees that the tree package was made from (one folder per manifest
+  // section): "old" as the demo installation holds it, "new" as the update leaves it.
+  std::filesystem::path PackageTrees() const;
 
   std::filesystem::path prefix;
   std::filesystem::path build;

@@ -39,6 +39,26 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
   return tree;
 }
 
+// The main executable as the stamping leaves it: the build record of the demo's editions
+// (390) carries the package's build.
+std::string StampedWithThePackagesBuild(std::string executable) {
+  const std::size_t record = executable.find("-##QZ7BUILDSTRING##-00390");
+  EXPECT_NE(record, std::string::npos);
+  if (record != std::string::npos) executable.replace(record + 20, 5, "00391");
+  return executable;
+}
+
+// A tree with one folder per manifest section, as the demo installation lays it out.
+std::map<std::string, std::string> AsInstalled(const fs::path& tree) {
+  const std::pair<const char*, const char*> folders[] = {
+      {"Core", ""}, {"Tools", "Tools/"}, {"User", "User/"}, {"Help", "Help/"}, {"Filters", "Filters/"}, {"Wizards", "Wizards/"}};
+  std::map<std::string, std::string> installed;
+  for (const auto& [section, folder] : folders) {
+    for (const auto& [name, content] : Tree(tree / section)) installed[folder + name] = content;
+  }
+  return installed;
+}
+
 const std::string kBackupQuestion = "Orvane Updater: Do you want to backup your existing Orvane?";
 const std::string kUpdated = "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=3\r\n";
 
@@ -159,11 +179,9 @@ class Scenario : public ::testing::TestWithParam<Build> {
     EXPECT_FALSE(fs::exists(app / "User" / "Old Settings.ini"));
     EXPECT_FALSE(fs::exists(app / "Filters" / "Presets" / "Sharpen.ini"));
     // The main executable: the updated edition, stamped with the package's build.
-    std::string expected = ReadFile(installation->UpdatedMainExecutable());
-    const std::size_t record = expected.find("-##QZ7BUILDSTRING##-00390");
-    ASSERT_NE(record, std::string::npos);
-    expected.replace(record + 20, 5, "00391");
-    EXPECT_TRUE(ReadFile(app / "Orvane7.exe") == expected) << "Orvane7.exe is not the stamped new edition";
+    EXPECT_TRUE(ReadFile(app / "Orvane7.exe") ==
+                StampedWithThePackagesBuild(ReadFile(installation->UpdatedMainExecutable())))
+        << "Orvane7.exe is not the stamped new edition";
   }
 
   void ExpectUntouched() {
@@ -209,6 +227,26 @@ TEST_P(Scenario, TypicalRunWithBackups) {
   const std::string report = Report();
   EXPECT_EQ(report.substr(0, 13), "build=00391\r\n");
   EXPECT_EQ(ReportedArguments(report), std::vector<std::string>{});
+}
+
+// The package tool made this updater's package from the trees before and after the demo's
+// update (patches, replacements, a new file, deletions and the main executable, patched
+// from its blanked form): it turns an installation of the old tree into the new tree,
+// byte for byte, the main executable stamped with the package's build.
+TEST_P(Scenario, AnUpdateMadeFromTwoTreesGivesTheNewTree) {
+  const fs::path trees = installation->PackageTrees();
+  ASSERT_TRUE(installed == AsInstalled(trees / "old")) << "the installation is not the old tree";
+  const UpdaterRun run = Run({"No"}, Updater::kTrees);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+
+  std::map<std::string, std::string> expected = AsInstalled(trees / "new");
+  expected["Orvane7.exe"] = StampedWithThePackagesBuild(expected["Orvane7.exe"]);
+  std::map<std::string, std::string> now = Tree(app);
+  now.erase("Orvane7.report.txt");
+  for (const auto& [name, content] : expected) EXPECT_TRUE(now[name] == content) << name << " is not the new tree's";
+  for (const auto& [name, content] : now) EXPECT_EQ(expected.count(name), 1u) << name << " is not in the new tree";
 }
 
 // An earlier update was cut off (a crash, a power failure) after it had changed the main

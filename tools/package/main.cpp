@@ -1,6 +1,8 @@
-// qzpackage: makes an update package folder from a description.
+// qzpackage: makes an update package folder from a description, or from two
+// installation trees (tree_command.h).
 //
 //   qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER
+//   qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER
 //   qzpackage --check FOLDER
 //
 // Writes QZUpdate.ini, manifest.ini and payload.bin into the output folder (made when
@@ -19,6 +21,7 @@
 #include "package_check.h"
 #include "package_contents.h"
 #include "package_description.h"
+#include "tree_command.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ using qz::package_tool::PackageError;
 
 constexpr std::string_view kUsage =
     "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n"
+    "       qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER\n"
     "       qzpackage --check FOLDER\n";
 
 std::string ReadWholeFile(const fs::path& path) {
@@ -104,6 +108,9 @@ void MakePackageFolder(const Arguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::vector<std::string> all(argv + 1, argv + argc); qz::package_tool::IsTreeCommand(all)) {
+    return qz::package_tool::RunTreeCommand(all, std::cerr);
+  }
   Arguments arguments;
   if (!ParseArguments(argc, argv, arguments)) {
     std::cerr << kUsage;

@@ -2,8 +2,11 @@
 // in which the updater's walk visits them (and so numbers their entries).
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace qz::package_tool {
 
@@ -21,6 +24,15 @@ inline constexpr ManifestSection kManifestSections[] = {
     {"Template", 4},   {"Filters", 6},    {"Dict", 7},           {"Extras", 8},
     {"Color Inks", 9}, {"Color Profiles", 0}, {"Tutorial", 10}, {"Wizards", 11},
 };
+
+// The sections in the order the walk visits them, the one never walked first.
+inline std::vector<ManifestSection> SectionsInWalkOrder() {
+  std::vector<ManifestSection> sections(std::begin(kManifestSections), std::end(kManifestSections));
+  std::stable_sort(sections.begin(), sections.end(), [](const ManifestSection& a, const ManifestSection& b) {
+    return a.walk_position < b.walk_position;
+  });
+  return sections;
+}
 
 // The section of that name, found without regard to letter case.
 std::optional<ManifestSection> FindManifestSection(std::string_view name);

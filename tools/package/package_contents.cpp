@@ -5,6 +5,7 @@
 
 #include "chunk_names.h"
 #include "manifest_sections.h"
+#include "patch_proving.h"
 #include "patch_writer.h"
 #include "szdd_encoder.h"
 
@@ -66,15 +67,21 @@ void AppendLittleEndian32(Bytes& bytes, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// What the chunk of an entry expands to.
-Bytes ChunkContent(const PackageEntry& entry, const FileReader& read_file) {
-  if (entry.action == EntryAction::kPatch) {
-    return patch::MakeDeltaPatch(read_file(entry.old_file), read_file(entry.new_file));
-  }
-  return read_file(entry.new_file);
+}  // namespace
+
+Bytes ChunkRecord(const PackageEntry& entry, const Bytes& content) {
+  // The compressed file stores the last letter of the name it stands for.
+  return szdd::EncodeSzdd(content, entry.dest.back());
 }
 
-}  // namespace
+Bytes EntryRecord(const PackageEntry& entry, const FileReader& read_file) {
+  if (entry.action != EntryAction::kPatch) return ChunkRecord(entry, read_file(entry.new_file));
+  const Bytes old_image = read_file(entry.old_file);
+  const Bytes new_image = read_file(entry.new_file);
+  const Bytes patch = patch::MakeDeltaPatch(old_image, new_image);
+  RequireProvedPatch(old_image, new_image, patch, entry.dest);
+  return ChunkRecord(entry, patch);
+}
 
 std::string ParameterFileText(const PackageDescription& description) {
   std::string text;
@@ -108,13 +115,12 @@ std::string ManifestText(const PackageDescription& description) {
   return text;
 }
 
-Bytes PayloadBytes(const PackageDescription& description, const FileReader& read_file) {
+Bytes PayloadBytes(const PackageDescription& description, const RecordSource& record_of) {
   Bytes payload;
   for (const NumberedEntry& numbered : NumberEntries(description)) {
     if (numbered.chunk_name.empty()) continue;
     const PackageEntry& entry = *numbered.entry;
-    // The compressed file stores the last letter of the name it stands for.
-    const Bytes record = szdd::EncodeSzdd(ChunkContent(entry, read_file), entry.dest.back());
+    const Bytes record = record_of(entry);
     if (record.size() > std::numeric_limits<std::uint32_t>::max()) {
       throw PackageError("line " + std::to_string(entry.line) + ": the chunk of \"" + entry.dest +
                          "\" is larger than a record can hold");
@@ -126,8 +132,14 @@ Bytes PayloadBytes(const PackageDescription& description, const FileReader& read
 }
 
 PackageFiles MakePackage(const PackageDescription& description, const FileReader& read_file) {
+  return MakePackageFromRecords(
+      description, [&read_file](const PackageEntry& entry) { return EntryRecord(entry, read_file); });
+}
+
+PackageFiles MakePackageFromRecords(const PackageDescription& description,
+                                    const RecordSource& record_of) {
   return {ParameterFileText(description), ManifestText(description),
-          PayloadBytes(description, read_file)};
+          PayloadBytes(description, record_of)};
 }
 
 }  // namespace qz::package_tool

@@ -37,11 +37,24 @@ std::string ParameterFileText(const PackageDescription& description);
 // closing the section; then [General] "TotalFiles". Lines end with CR LF.
 std::string ManifestText(const PackageDescription& description);
 
-// The records in chunk order: a 4-byte little-endian length, then the SZDD-compressed
-// new file of a replacement, or the SZDD-compressed delta patch from the old file to the
-// new file of a patch.
-Bytes PayloadBytes(const PackageDescription& description, const FileReader& read_file);
+// The payload record of an entry with a chunk whose content (what the chunk expands to)
+// is given: the content SZDD-compressed.
+Bytes ChunkRecord(const PackageEntry& entry, const Bytes& content);
+
+// The payload record of an entry with a chunk, as its description makes it: the new file
+// of a replacement, or the delta patch from the old file to the new file of a patch,
+// proved through the updater's own patcher (patch_proving.h) before it is compressed.
+Bytes EntryRecord(const PackageEntry& entry, const FileReader& read_file);
+
+// Gives the payload record of an entry with a chunk: EntryRecord, or a record that the
+// caller has made already.
+using RecordSource = std::function<Bytes(const PackageEntry& entry)>;
+
+// The records in chunk order, each a 4-byte little-endian length and the record.
+Bytes PayloadBytes(const PackageDescription& description, const RecordSource& record_of);
 
 PackageFiles MakePackage(const PackageDescription& description, const FileReader& read_file);
+PackageFiles MakePackageFromRecords(const PackageDescription& description,
+                                    const RecordSource& record_of);
 
 }  // namespace qz::package_tool

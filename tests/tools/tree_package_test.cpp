@@ -1,0 +1,360 @@
+// The package tool's package from two installation trees: which files become which
+// entries (names compared without regard to case, the smaller record of a changed file,
+// the main executable patched from its blanked form), what it refuses, and the folder it
+// writes: the same bytes for the same trees, and again from the description it wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "main_executable.h"
+#include "package_contents.h"
+#include "package_description.h"
+#include "patch_writer.h"
+#include "recording_ui.h"
+#include "tree_command.h"
+#include "tree_comparison.h"
+#include "tree_entries.h"
+
+namespace qz::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tool = qz::package_tool;
+using tool::Bytes;
+using tool::TreeChangeKind;
+
+Bytes Noise(std::size_t size, std::uint32_t seed) {
+  std::mt19937 engine(seed);
+  Bytes bytes(size);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(engine());
+  return bytes;
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// Trees in memory: "Section\name" -> content; a file's source is its tree and key.
+using Files = std::map<std::string, Bytes>;
+
+tool::InstallationTree MakeTree(const std::string& root, const Files& files,
+                                const std::vector<std::string>& folders = {}) {
+  tool::InstallationTree tree;
+  tree.root = root;
+  const auto section_of = [&tree](const std::string& name) -> tool::TreeSection& {
+    for (tool::TreeSection& section : tree.sections) {
+      if (section.name == name) return section;
+    }
+    tree.sections.push_back({name, {}, {}});
+    return tree.sections.back();
+  };
+  for (const std::string& folder : folders) {
+    const std::size_t slash = folder.find('\\');
+    section_of(folder.substr(0, slash)).folders.push_back(folder.substr(slash + 1));
+  }
+  for (const auto& [key, content] : files) {
+    const std::size_t slash = key.find('\\');
+    section_of(key.substr(0, slash)).files.push_back({key.substr(slash + 1), root + "/" + key});
+  }
+  return tree;
+}
+
+struct TreePair {
+  Files old_files = {};
+  Files new_files = {};
+  std::vector<std::string> old_folders = {};
+  std::vector<std::string> new_folders = {};
+  // Sources that are listed but cannot be read.
+  std::vector<std::string> unreadable = {};
+
+  tool::FileReader Reader() const {
+    return [this](const std::string& source) {
+      const std::size_t slash = source.find('/');
+      const Files& files = source.substr(0, slash) == "old" ? old_files : new_files;
+      if (std::find(unreadable.begin(), unreadable.end(), source) != unreadable.end()) {
+        throw tool::PackageError("cannot read " + source);
+      }
+      return files.at(source.substr(slash + 1));
+    };
+  }
+  tool::TreeComparison Compare() const {
+    return tool::CompareTrees(MakeTree("old", old_files, old_folders), MakeTree("new", new_files, new_folders),
+                              Reader());
+  }
+};
+
+std::string Describe(const tool::TreeComparison& comparison) {
+  std::string text;
+  for (const tool::TreeChange& change : comparison.changes) {
+    const char* kind = change.kind == TreeChangeKind::kAdded     ? "added"
+                       : change.kind == TreeChangeKind::kRemoved ? "removed"
+                                                                 : "changed";
+    text += std::string(kind) + " " + change.section + "\\" + change.dest + "\n";
+  }
+  return text;
+}
+
+TEST(TreeComparison, NamesMatchWithoutRegardToCaseAndChangesRunInWalkOrder) {
+  TreePair trees;
+  trees.old_files = {{"Core\\README.TXT", Text("old")},  {"Core\\Lib.dll", Text("same")},
+                     {"Core\\Sub\\A.txt", Text("same")}, {"Core\\Gone.txt", Text("gone")},
+                     {"Help\\Orvane.txt", Text("help")}, {"Template\\Card.tpl", Text("card")}};
+  trees.old_folders = {"Core\\Sub"};
+  trees.new_files = {{"Core\\Readme.txt", Text("new")},  {"Core\\LIB.DLL", Text("same")},
+                     {"Core\\SUB\\a.txt", Text("same")}, {"Core\\sub\\New.txt", Text("added")},
+                     {"Help\\Orvane.txt", Text("help, new")}, {"Template\\Card.tpl", Text("card, new")}};
+  trees.new_folders = {"Core\\sub"};
+  // Unchanged files stay out whatever their spelling; a changed one takes the new tree's
+  // spelling; "Template" is walked before "Help".
+  EXPECT_EQ(Describe(trees.Compare()),
+            "removed Core\\Gone.txt\n"
+            "changed Core\\Readme.txt\n"
+            "added Core\\sub\\New.txt\n"
+            "changed Template\\Card.tpl\n"
+            "changed Help\\Orvane.txt\n");
+}
+
+struct Refusal {
+  std::string name;
+  TreePair trees;
+  std::string message;  // a part of the message
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* os) { *os << refusal.name; }
+
+Files ManyFiles(std::size_t count) {
+  Files files;
+  for (std::size_t i = 0; i < count; ++i) files["Core\\f" + std::to_string(i)] = Text("x");
+  return files;
+}
+
+std::vector<Refusal> Refusals() {
+  const Files core = {{"Core\\Readme.txt", Text("old")}};
+  const auto with = [&core](std::string name, Bytes content = Text("new")) {
+    Files files = core;
+    files[std::move(name)] = std::move(content);
+    return files;
+  };
+  const auto with_many = [&core](std::size_t count) {
+    Files files = ManyFiles(count);
+    files.insert(core.begin(), core.end());
+    return files;
+  };
+  return {
+      {"NotAscii", {core, with("Core\\Caf\xC3\xA9.txt")}, "only printable ASCII"},
+      {"ForbiddenCharacter", {core, with("Core\\a?b.txt")}, "no \"?\" in a name"},
+      {"TrailingDot", {core, with("Core\\Notes.")}, "trailing dots"},
+      {"DeviceName", {core, with("Core\\com1.txt")}, "device"},
+      {"DestTooLong", {core, with("Core\\" + std::string(255, 'a'))}, "longer than 254"},
+      {"NamesThatDifferOnlyInCase", {core, with("Core\\README.txt")}, "differ only in letter case"},
+      {"NewFileInAFolderTheOldTreeLacks", {core, with("Core\\Sub\\x.txt"), {}, {"Core\\Sub"}},
+       "new in a folder that the old tree lacks (Core\\Sub)"},
+      {"NewSectionFolder", {core, with("Tutorial\\x.txt")}, "lacks (Tutorial)"},
+      {"FolderBecomesAFile", {with("Core\\Sub\\x.txt"), with("Core\\Sub"), {"Core\\Sub"}, {}},
+       "a folder in the old tree and a file in the new one"},
+      {"ChangeInColorProfiles",
+       {with("Color Profiles\\x.icc", Text("a")), with("Color Profiles\\x.icc", Text("b"))},
+       "never walked"},
+      {"MoreEntriesThanNumbers", {ManyFiles(32768), {}}, "at most 32767 entries"},
+      {"MoreChunksThanThePayloadCounts", {core, with_many(32767)}, "32766 chunks"},
+      {"UnreadableFile", {with("Core\\Lost.txt"), with("Core\\Lost.txt"), {}, {}, {"old/Core\\Lost.txt"}},
+       "cannot read old/Core\\Lost.txt"},
+  };
+}
+
+class TreeRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(TreeRefusal, StopsWithItsReason) {
+  const Refusal& refusal = GetParam();
+  try {
+    const tool::TreeComparison comparison = refusal.trees.Compare();
+    ADD_FAILURE() << "accepted:\n" << Describe(comparison).substr(0, 500);
+  } catch (const tool::PackageError& error) {
+    EXPECT_NE(std::string(error.what()).find(refusal.message), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, TreeRefusal, ::testing::ValuesIn(Refusals()),
+                         [](const auto& info) { return info.param.name; });
+
+// The entries chosen for the changes, and their records.
+class TreeEntries : public ::testing::Test {
+ protected:
+  tool::TreeEntries Choose(const TreePair& trees) {
+    return tool::ChooseTreeEntries(trees.Compare(), trees.Reader(), "Orvane7.blanked.exe",
+                                   [this](const std::string& line) { progress_ += line + "\n"; });
+  }
+  static const tool::PackageEntry& EntryFor(const tool::TreeEntries& chosen, const std::string& dest) {
+    for (const tool::PackageEntry& entry : chosen.entries) {
+      if (entry.dest == dest) return entry;
+    }
+    throw std::runtime_error("no entry for " + dest);
+  }
+  std::string progress_;
+};
+
+TEST_F(TreeEntries, AChangedFileIsAPatchOrAReplacementWhicheverRecordIsSmaller) {
+  const Bytes library = Noise(20000, 1);
+  Bytes library_new = library;
+  library_new[7000] ^= 0x5A;
+  TreePair trees;
+  trees.old_files = {{"Tools\\Lib.dll", library}, {"Tools\\Data.bin", Noise(3000, 2)}, {"Tools\\Old.txt", Text("x")}};
+  trees.new_files = {{"Tools\\Lib.dll", library_new}, {"Tools\\Data.bin", Noise(3000, 3)}, {"Tools\\Added.txt", Text("hello")}};
+  const tool::TreeEntries chosen = Choose(trees);
+
+  const tool::PackageEntry& patched = EntryFor(chosen, "Lib.dll");
+  EXPECT_EQ(patched.action, tool::EntryAction::kPatch);
+  EXPECT_EQ(patched.old_file, "old/Tools\\Lib.dll");
+  EXPECT_EQ(tool::RecordOf(chosen, patched), tool::ChunkRecord(patched, patch::MakeDeltaPatch(library, library_new)));
+  // Nothing in common: the patch would carry the whole file and more.
+  const tool::PackageEntry& replaced = EntryFor(chosen, "Data.bin");
+  EXPECT_EQ(replaced.action, tool::EntryAction::kReplace);
+  EXPECT_EQ(tool::RecordOf(chosen, replaced), tool::ChunkRecord(replaced, Noise(3000, 3)));
+  EXPECT_EQ(EntryFor(chosen, "Added.txt").action, tool::EntryAction::kReplace);
+  EXPECT_EQ(EntryFor(chosen, "Old.txt").action, tool::EntryAction::kDelete);
+  EXPECT_FALSE(chosen.blanked_main_executable);
+  EXPECT_NE(progress_.find("Tools\\Lib.dll: patch "), std::string::npos) << progress_;
+  EXPECT_TRUE(RecordingUi::Shown().empty());
+}
+
+// The walk blanks the main executable before it patches it: its patch is made from the
+// blanked file, whichever installation data the old tree's copy carries.
+TEST_F(TreeEntries, TheMainExecutableIsPatchedFromItsBlankedForm) {
+  fixtures::MainExecutableOptions options;
+  options.body = fixtures::FillerBytes(30000);
+  options.block_at = 12000;
+  const Bytes installed = fixtures::MakeMainExecutable(options);
+  const Bytes blanked = fixtures::BlankedMainExecutable(installed);
+  Bytes updated = blanked;
+  updated.insert(updated.end(), {'n', 'e', 'w'});
+  TreePair trees;
+  trees.old_files = {{"Core\\Orvane7.exe", installed}, {"Tools\\orvane7.exe", installed}};
+  trees.new_files = {{"Core\\ORVANE7.EXE", updated}, {"Tools\\orvane7.exe", updated}};
+  const tool::TreeEntries chosen = Choose(trees);
+
+  ASSERT_EQ(chosen.entries.size(), 2u);
+  const tool::PackageEntry& main = chosen.entries[0];
+  EXPECT_EQ(main.action, tool::EntryAction::kPatch);
+  EXPECT_EQ(main.old_file, "Orvane7.blanked.exe");
+  EXPECT_TRUE(chosen.blanked_main_executable == blanked);
+  EXPECT_EQ(tool::RecordOf(chosen, main), tool::ChunkRecord(main, patch::MakeDeltaPatch(blanked, updated)));
+  // Only "Core" holds the main executable.
+  const tool::PackageEntry& namesake = chosen.entries[1];
+  EXPECT_EQ(namesake.old_file, "old/Tools\\orvane7.exe");
+  EXPECT_EQ(tool::RecordOf(chosen, namesake),
+            tool::ChunkRecord(namesake, patch::MakeDeltaPatch(installed, updated)));
+}
+
+// A folder on the host for one test, removed with everything in it.
+class HostFolder {
+ public:
+  HostFolder() : path_(fs::temp_directory_path() / ("qz-tree-test-" + std::to_string(std::random_device()()))) {
+    fs::create_directories(path_);
+  }
+  ~HostFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void WriteHostFile(const fs::path& path, const Bytes& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TreeCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fixtures::MainExecutableOptions options;
+    options.body = fixtures::FillerBytes(20000);
+    const Bytes installed = fixtures::MakeMainExecutable(options);
+    Bytes updated = fixtures::BlankedMainExecutable(installed);
+    updated.push_back('!');
+    const Bytes library = Noise(10000, 4);
+    Bytes library_new = library;
+    library_new[100] ^= 1;
+    WriteHostFile(old_tree() / "Core" / "Orvane7.exe", installed);
+    WriteHostFile(old_tree() / "Core" / "Lib.dll", library);
+    WriteHostFile(old_tree() / "User" / "Old Settings.ini", Text("old"));
+    WriteHostFile(new_tree() / "Core" / "Orvane7.exe", updated);
+    WriteHostFile(new_tree() / "Core" / "Lib.dll", library_new);
+    WriteHostFile(new_tree() / "User" / "New Settings.ini", Text("new"));
+  }
+
+  fs::path old_tree() const { return host_.path() / "old"; }
+  fs::path new_tree() const { return host_.path() / "new"; }
+  fs::path output(const std::string& name) const { return host_.path() / name; }
+
+  int Run(const fs::path& old_tree, const fs::path& out) {
+    messages_.str("");
+    return tool::RunTreeCommand({"--old", old_tree.string(), "--new", new_tree().string(), "--build", "391",
+                                 "--command", "Orvane7.exe /updated", out.string()},
+                                messages_);
+  }
+
+  HostFolder host_;
+  std::ostringstream messages_;
+};
+
+TEST_F(TreeCommand, TheSameTreesGiveTheSameBytesAndTheDescriptionGivesThemAgain) {
+  ASSERT_EQ(Run(old_tree(), output("first")), 0) << messages_.str();
+  // A trailing separator names the same folder.
+  ASSERT_EQ(Run(old_tree(), output("second") / ""), 0) << messages_.str();
+  std::map<std::string, Bytes> made;
+  for (const char* name : {"QZUpdate.ini", "manifest.ini", "payload.bin", "package.txt", "Orvane7.blanked.exe"}) {
+    made[name] = ReadHostFile(output("first") / name);
+    EXPECT_FALSE(made[name].empty()) << name;
+    EXPECT_TRUE(ReadHostFile(output("second") / name) == made[name]) << name << " differs between two runs";
+  }
+
+  const std::string text(made["package.txt"].begin(), made["package.txt"].end());
+  const tool::PackageFiles again =
+      tool::MakePackage(tool::ParseDescription(text), [this](const std::string& name) {
+        return ReadHostFile(output("first") / fs::path(name));
+      });
+  EXPECT_EQ(Text(again.parameter_file), made["QZUpdate.ini"]);
+  EXPECT_EQ(Text(again.manifest), made["manifest.ini"]);
+  EXPECT_TRUE(again.payload == made["payload.bin"]);
+  EXPECT_EQ(again.parameter_file, "[Build]\r\nversion=391\r\n[General]\r\nCommand=Orvane7.exe /updated\r\n");
+  EXPECT_NE(text.find("patch   Orvane7.exe  Orvane7.blanked.exe  "), std::string::npos) << text;
+}
+
+// A refusal writes nothing: no output folder, no partial one; an output folder that holds
+// anything but a package's files is left alone.
+TEST_F(TreeCommand, ARefusalWritesNothing) {
+  EXPECT_EQ(Run(output("no such tree"), output("out")), 1);
+  EXPECT_NE(messages_.str().find("is missing or is no folder"), std::string::npos) << messages_.str();
+
+  WriteHostFile(new_tree() / "Help" / "Orvane.txt", Text("help"));
+  EXPECT_EQ(Run(old_tree(), output("out")), 1);
+  EXPECT_NE(messages_.str().find("Help\\Orvane.txt is new in a folder that the old tree lacks"), std::string::npos)
+      << messages_.str();
+  EXPECT_FALSE(fs::exists(output("out")));
+  EXPECT_FALSE(fs::exists(output("out.partial")));
+  fs::remove_all(new_tree() / "Help");
+
+  WriteHostFile(output("out") / "notes.txt", Text("mine"));
+  EXPECT_EQ(Run(old_tree(), output("out")), 1);
+  EXPECT_NE(messages_.str().find("holds notes.txt"), std::string::npos) << messages_.str();
+  EXPECT_EQ(fs::directory_iterator(output("out"))->path().filename(), "notes.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(output("out")), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace qz::test

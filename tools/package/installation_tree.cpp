@@ -1,0 +1,68 @@
+#include "installation_tree.h"
+
+#include <system_error>
+
+#include "manifest_sections.h"
+#include "package_contents.h"
+
+namespace qz::package_tool {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The path below the section's folder, its names joined with "\".
+std::string RelativeName(const fs::path& path, const fs::path& section_folder) {
+  std::string name;
+  for (const fs::path& part : path.lexically_relative(section_folder)) {
+    if (!name.empty()) name += '\\';
+    name += Utf8(part);
+  }
+  return name;
+}
+
+TreeSection ReadSection(const fs::path& folder, std::string_view section_name) {
+  TreeSection section;
+  section.name = section_name;
+  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    if (it->is_directory()) {
+      section.folders.push_back(RelativeName(path, folder));
+    } else if (it->is_regular_file()) {
+      section.files.push_back({RelativeName(path, folder), path.generic_string()});
+    } else {
+      throw PackageError(Utf8(path) + " is neither a file nor a folder: it cannot be read");
+    }
+  }
+  return section;
+}
+
+}  // namespace
+
+InstallationTree ReadInstallationTree(const fs::path& root) {
+  std::error_code error;
+  if (!fs::is_directory(root, error)) {
+    throw PackageError("the tree " + Utf8(root) + " is missing or is no folder");
+  }
+  InstallationTree tree;
+  tree.root = Utf8(root);
+  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+    const std::string name = Utf8(entry.path().filename());
+    const std::optional<ManifestSection> section = FindManifestSection(name);
+    if (!entry.is_directory() || !section) {
+      throw PackageError(Utf8(entry.path()) +
+                         ": a tree holds only one folder per manifest section (Core, Tools, User, "
+                         "Template, Help, Filters, Dict, Extras, Color Inks, Tutorial, Wizards)");
+    }
+    tree.sections.push_back(ReadSection(fs::absolute(entry.path()).lexically_normal(), section->name));
+  }
+  return tree;
+}
+
+}  // namespace qz::package_tool

@@ -1,0 +1,41 @@
+// The entries of a package that turns one installation tree into another: an added file
+// is a replacement, a removed one a deletion, and a changed one a delta patch or a
+// replacement, whichever record (the compressed chunk) is smaller. The main executable is
+// patched from its blanked form, as the walk blanks it before patching it. Every patch
+// chosen is proved before its record is kept.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "package_contents.h"
+#include "package_description.h"
+#include "tree_comparison.h"
+
+namespace qz::package_tool {
+
+struct TreeEntries {
+  // The entries in the order of the changes.
+  std::vector<PackageEntry> entries;
+  // The record of every entry with a chunk, by section and Dest.
+  std::map<std::pair<std::string, std::string>, Bytes> records;
+  // The old main executable as the updater patches it, when its entry is a patch: the
+  // entry's old file names it by `blanked_main_executable_name`.
+  std::optional<Bytes> blanked_main_executable;
+};
+
+// One line about each change as it is decided, for a person who waits.
+using ProgressLine = std::function<void(const std::string& line)>;
+
+// Throws PackageError when a file cannot be read or a patch fails its proof.
+TreeEntries ChooseTreeEntries(const TreeComparison& comparison, const FileReader& read_file,
+                              const std::string& blanked_main_executable_name,
+                              const ProgressLine& progress);
+
+// The record a RecordSource gives for an entry of `entries`.
+Bytes RecordOf(const TreeEntries& entries, const PackageEntry& entry);
+
+}  // namespace qz::package_tool
