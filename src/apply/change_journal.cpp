@@ -205,7 +205,7 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   const std::string original = Beside(destination, kOriginalSuffix);
   if (pf::PathExists(original) || !pf::PathExists(destination)) return true;
   const std::string copy = Beside(destination, kOriginalCopySuffix);
-  if (!pf::CopyFile(destination, copy, /*overwrite=*/true)) {
+  if (!pf::CopyFileAsNew(destination, copy)) {
     Discard(copy);
     return false;
   }

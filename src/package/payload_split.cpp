@@ -39,7 +39,7 @@ std::string ChunkPath(std::string_view work_folder, int chunk_number) {
 
 // Writes one chunk file; false after its message box.
 bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
-  pf::FileHandle chunk = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateAlways);
+  pf::FileHandle chunk = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew);
   if (!chunk.valid()) {
     ShowSplitError("Error creating temp File");
     return false;
