@@ -53,7 +53,7 @@ bool Discard(const std::string& path) {
 
 // What an update leaves beside a destination while it works on it.
 void DiscardLeftovers(const std::string& destination) {
-  for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kOriginalCopySuffix}) {
+  for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kExpandedPatchSuffix, kOriginalCopySuffix}) {
     Discard(Beside(destination, suffix));
   }
 }

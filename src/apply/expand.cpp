@@ -104,7 +104,6 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
     pf::LzClose(input);
   }
   if (!pf::CloseFile(output) && result == ExpandResult::kDone) result = ExpandResult::kIncomplete;
-  if (result == ExpandResult::kDone) pf::DeleteFile(source);
   return result;
 }
 

@@ -281,9 +281,10 @@ TEST_P(Scenario, MissingRegistryValues) {
   installation->RemoveRegistryValue("User", "User_Dir");
   EXPECT_EQ(Run({}).messages,
             std::vector<std::string>{"Orvane Updater: The Orvane updater could not be initialized"});
-  // The package was staged before the folders were looked up, and stays.
+  // The package was staged before the folders were looked up; a run that stops before
+  // the update removes what it staged, all but the parameter file.
   EXPECT_TRUE(fs::exists(work / "QZUpdate.ini"));
-  EXPECT_TRUE(fs::exists(work / "temp1.cab"));
+  EXPECT_FALSE(fs::exists(work / "temp1.cab"));
   ExpectUntouched();
 }
 
@@ -301,8 +302,10 @@ TEST_P(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
             (std::vector<std::string>{kBackupQuestion,
                                       "Orvane Updater: The backup folder could not be created. Do you "
                                       "want to continue without backup?"}));
-  // The run ended before the worker: the staged files stay, nothing was changed.
-  EXPECT_TRUE(fs::exists(work / "temp2.cab"));
+  // The run ended before the worker: nothing was changed, and the staged files are gone
+  // but for the parameter file.
+  EXPECT_FALSE(fs::exists(work / "temp1.cab"));
+  EXPECT_FALSE(fs::exists(work / "temp2.cab"));
   EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n");
   ExpectUntouched();
 }
