@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -182,6 +183,8 @@ class Scenario : public ::testing::TestWithParam<Build> {
     return ReadFile(report);
   }
 
+  void RunSwappingAtTheQuestion(const std::function<void()>& swap);
+
   std::unique_ptr<Installation> installation;
   fs::path app;
   fs::path work;
@@ -352,6 +355,59 @@ TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
       << other[0];
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
+}
+
+// Another program of the user changes the work folder while the updater waits at its
+// question. Only the embedded package may reach the installation: the update fails,
+// changes nothing and touches nothing outside.
+void Scenario::RunSwappingAtTheQuestion(const std::function<void()>& swap) {
+  const fs::path outside = installation->prefix / "drive_c" / "outside.txt";
+  WriteFile(outside, "outside");
+  ASSERT_TRUE(installation->StartHeldAtQuestion({"No"}));
+  swap();
+  installation->ReleaseAnswers();
+  const UpdaterRun run = installation->Wait();
+  KeepMessages(run);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUntouched();
+  EXPECT_EQ(ReadFile(outside), "outside");
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+}
+
+TEST_P(Scenario, AChunkSwappedAtTheQuestionNeverReachesTheInstallation) {
+  RunSwappingAtTheQuestion([&] { WriteFile(work / "temp3.cab", "not the embedded readme"); });
+}
+
+TEST_P(Scenario, AManifestSwappedAtTheQuestionNeverReachesTheInstallation) {
+  // Its one entry, harmless in form, would put another chunk's bytes into Readme.txt.
+  RunSwappingAtTheQuestion([&] {
+    WriteFile(work / "temp1.cab",
+              "[General]\r\nTotalFiles=1\r\n[Core]\r\nNumFiles=1\r\n"
+              "File1CAB=temp5.cab\r\nFile1Dest=Readme.txt\r\nFile1Flag=2\r\n");
+  });
+}
+
+// Links planted at names the updater makes (a staged chunk, the parameter file, a
+// destination's partial file) aim its writes outside the installation. Each is replaced,
+// never written through, and the update completes.
+TEST_P(Scenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
+  const fs::path drive_c = installation->prefix / "drive_c";
+  const std::string planted[] = {"work/temp3.cab", "work/QZUpdate.ini", "app/Readme.txt~new"};
+  fs::create_directories(work);
+  for (const std::string& name : planted) {
+    const fs::path victim = drive_c / ("victim of " + name.substr(name.find('/') + 1));
+    WriteFile(victim, "victim");
+    const fs::path link = (name.rfind("work/", 0) == 0 ? work : app) / name.substr(name.find('/') + 1);
+    fs::create_symlink(victim, link);
+  }
+  const UpdaterRun run = Run({"No"});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+  for (const std::string& name : planted) {
+    EXPECT_EQ(ReadFile(drive_c / ("victim of " + name.substr(name.find('/') + 1))), "victim") << name;
+  }
+  EXPECT_FALSE(fs::exists(app / "Readme.txt~new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
