@@ -389,8 +389,11 @@ TEST_P(Scenario, AManifestSwappedAtTheQuestionNeverReachesTheInstallation) {
 
 // Links planted at names the updater makes (a staged chunk, the parameter file, a
 // destination's partial file) aim its writes outside the installation. Each is replaced,
-// never written through, and the update completes.
+// never written through, and the update completes. These are host links, the posix
+// backend's concern: Wine hides them from a Windows program (its DeleteFile removes what a
+// host link names), where Windows' own links are removed as links.
 TEST_P(Scenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
+  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
   const fs::path drive_c = installation->prefix / "drive_c";
   const std::string planted[] = {"work/temp3.cab", "work/QZUpdate.ini", "app/Readme.txt~new"};
   fs::create_directories(work);
@@ -401,12 +404,12 @@ TEST_P(Scenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
     fs::create_symlink(victim, link);
   }
   const UpdaterRun run = Run({"No"});
-  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
-  ExpectUpdated();
-  EXPECT_EQ(Status(), kUpdated);
   for (const std::string& name : planted) {
     EXPECT_EQ(ReadFile(drive_c / ("victim of " + name.substr(name.find('/') + 1))), "victim") << name;
   }
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
   EXPECT_FALSE(fs::exists(app / "Readme.txt~new"));
 }
 
