@@ -139,7 +139,7 @@ class Scenario : public ::testing::TestWithParam<Build> {
   // After the Windows build's run of a scenario: the native build's run of the same
   // scenario, made just before it, must have left the same things behind.
   void TearDown() override {
-    if (GetParam() != Build::kWindows || !installation || HasFailure()) return;
+    if (GetParam() != Build::kWindows || !installation || HasFailure() || IsSkipped()) return;
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     name = name.substr(0, name.rfind('/')) + "_Native";
     const fs::path native = fs::path(QZ_BUILD_DIR) / "scenarios" / name;
