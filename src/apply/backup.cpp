@@ -59,7 +59,7 @@ bool BackupFile(std::string_view backup_folder, std::string_view destination_pat
       pf::CreateFolder(std::string(backup_folder) + std::string(copy_name.substr(0, separator)));
     }
   }
-  return pf::CopyFile(destination_path, copy_path, /*overwrite=*/true);
+  return pf::CopyFileAsNew(destination_path, copy_path);
 }
 
 void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file) {

@@ -53,7 +53,7 @@ bool Discard(const std::string& path) {
 
 // What an update leaves beside a destination while it works on it.
 void DiscardLeftovers(const std::string& destination) {
-  for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kOriginalCopySuffix}) {
+  for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kExpandedPatchSuffix, kOriginalCopySuffix}) {
     Discard(Beside(destination, suffix));
   }
 }
@@ -205,7 +205,7 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   const std::string original = Beside(destination, kOriginalSuffix);
   if (pf::PathExists(original) || !pf::PathExists(destination)) return true;
   const std::string copy = Beside(destination, kOriginalCopySuffix);
-  if (!pf::CopyFile(destination, copy, /*overwrite=*/true)) {
+  if (!pf::CopyFileAsNew(destination, copy)) {
     Discard(copy);
     return false;
   }

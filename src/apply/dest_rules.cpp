@@ -10,9 +10,10 @@ namespace qz {
 
 namespace {
 
-// The manifest reader keeps at most this many characters of a Dest; a longer one is cut,
-// and the walk would change a file of another name.
-constexpr std::size_t kMaxDestLength = kManifestValueBufferSize - 1;
+// The manifest reader keeps at most 254 characters of a Dest; a longer one is cut, and the
+// walk would change a file of another name. A Dest that fills the reader's buffer cannot
+// be told from a cut one, so the longest Dest is one character shorter.
+constexpr std::size_t kMaxDestLength = kManifestValueBufferSize - 2;
 
 // The longest name a Windows volume takes.
 constexpr std::size_t kMaxNameLength = 255;
@@ -87,7 +88,7 @@ const char* DescribeDestRefusal(DestRefusal refusal) {
     case DestRefusal::kEmpty:
       return "is empty";
     case DestRefusal::kCutByReader:
-      return "is longer than the 254 characters the updater reads of it";
+      return "is longer than the 253 characters the updater can tell from a cut one";
     case DestRefusal::kDriveOrUnc:
       return "names a drive or a network path";
     case DestRefusal::kParentSegment:

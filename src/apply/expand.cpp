@@ -72,7 +72,7 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
 
   // The destination is created before the source is opened, as C stdio's "wb" would:
   // a source that cannot be opened leaves an empty destination behind.
-  pf::FileHandle output = pf::OpenFile(destination, pf::OpenMode::kWriteSharedCreateAlways);
+  pf::FileHandle output = pf::OpenFile(destination, pf::OpenMode::kWriteSharedCreateNew);
   if (!output.valid()) return ExpandResult::kCannotCreate;
 
   ExpandResult result = ExpandResult::kDone;
@@ -104,7 +104,6 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
     pf::LzClose(input);
   }
   if (!pf::CloseFile(output) && result == ExpandResult::kDone) result = ExpandResult::kIncomplete;
-  if (result == ExpandResult::kDone) pf::DeleteFile(source);
   return result;
 }
 

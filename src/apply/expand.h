@@ -9,7 +9,7 @@
 namespace qz {
 
 enum class ExpandResult {
-  kDone,              // expanded; the source has been deleted
+  kDone,              // expanded
   kIncomplete,        // a read or a write failed, or the data ended short of its declared
                       // length; the source stays
   kSourceUnreadable,  // the source could not be opened
@@ -17,9 +17,10 @@ enum class ExpandResult {
   kCannotCreate,      // the destination could not be created
 };
 
-// Expands `source` into `destination` (created or truncated), streaming through one
-// 32000-byte buffer. Only a complete expansion deletes the source; after a failure the
-// destination may hold a partial or empty file, which the caller deals with.
+// Expands `source` into `destination` (made new, never through a link), streaming through
+// one 32000-byte buffer. The source stays (the walk deletes a used chunk once it has let
+// go of it); after a failure the destination may hold a partial or empty file, which the
+// caller deals with.
 ExpandResult ExpandFile(std::string_view source, std::string_view destination);
 
 // How many bytes expanding `source` gives: the length an SZDD file declares, or the size

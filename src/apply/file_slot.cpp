@@ -13,7 +13,7 @@ bool FileSlot::Open(SlotMode mode) {
       handle = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
       break;
     case SlotMode::kWrite:
-      handle = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateAlways);
+      handle = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew);
       break;
   }
   return handle.valid();

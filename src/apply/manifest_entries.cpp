@@ -11,8 +11,8 @@ namespace pf = qz::platform;
 
 namespace {
 
-// Entry numbers are 16-bit, so no section can hold more entries than this.
-constexpr int kMaxEntries = 32767;
+// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
+constexpr int kMaxEntries = 32766;
 
 struct Section {
   std::string_view name;
@@ -34,9 +34,9 @@ constexpr Section kSections[] = {
     {"Wizards", &UpdateFolders::wizards},
 };
 
+// A negative NumFiles counts as none.
 int EntryCount(const StagedManifest& manifest, std::string_view section) {
-  const int count = pf::ReadProfileInt(section, "NumFiles", 0, manifest.path);
-  return std::clamp(count, 0, kMaxEntries);
+  return std::max(pf::ReadProfileInt(section, "NumFiles", 0, manifest.path), 0);
 }
 
 }  // namespace
@@ -51,9 +51,16 @@ ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest
   // The reader leaves these as they were for an entry without an action.
   std::string dest;
   std::string chunk_path;
+  int total = 0;
   for (const Section& section : kSections) {
     const std::string& folder = folders.*section.folder;
     int remaining = EntryCount(manifest, section.name);
+    if (remaining > kMaxEntries - total) {
+      ManifestPlan unsound;
+      unsound.numbering_sound = false;
+      return unsound;
+    }
+    total += remaining;
     if (folder.empty()) {
       count = static_cast<std::int16_t>(count + remaining);
       continue;

@@ -30,6 +30,10 @@ struct ManifestPlan {
   std::vector<ManifestEntry> entries;
   // The entry count after the last section, skipped sections included.
   std::int16_t count_after = 1;
+  // False when the entries of all sections together run past the 32766 that the 16-bit
+  // entry numbers can count: the numbers would wrap, and a later section would read
+  // another's entries, or none of its own.
+  bool numbering_sound = true;
 };
 
 // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
@@ -37,8 +41,8 @@ std::string JoinWalkPath(std::string_view folder, std::string_view name);
 
 // Reads every entry of every walked section, in the walk's order, before anything
 // changes. A section whose folder is absent is not read, but its entries keep their
-// numbers, so that the later sections read their own; a negative NumFiles counts as none,
-// and no section counts more entries than 16-bit numbers can name.
+// numbers, so that the later sections read their own; a negative NumFiles counts as none.
+// A plan whose numbering is not sound holds no entries.
 ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest);
 
 }  // namespace qz

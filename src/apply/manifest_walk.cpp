@@ -7,6 +7,7 @@
 #include "apply/build_stamp.h"
 #include "apply/change_journal.h"
 #include "apply/delta_patch.h"
+#include "apply/dest_rules.h"
 #include "apply/expand.h"
 #include "apply/file_slot.h"
 #include "apply/installation_data_blanking.h"
@@ -44,6 +45,19 @@ void Discard(const std::string& path) {
   pf::DeleteFile(path);
 }
 
+// Expands an entry's staged chunk into `output`, made new. The chunk is held, so that no
+// other program may change it meanwhile, and used only when it holds exactly the bytes
+// that this run staged from the embedded package; once expanded it is deleted.
+bool ExpandStagedChunk(const EntryContext& entry, const std::string& chunk_path,
+                       const std::string& output) {
+  pf::FileHandle chunk = HoldIntact(entry.walk.staged, chunk_path);
+  if (!chunk.valid()) return false;
+  const bool expanded = ExpandFile(chunk_path, output) == ExpandResult::kDone;
+  pf::CloseFile(chunk);
+  if (expanded) pf::DeleteFile(chunk_path);
+  return expanded;
+}
+
 // Puts a complete new file in the destination's place. The destination's original is
 // set aside first, renamed with its attributes (the journal can put it back; it is
 // deleted, read-only or not, when the update completes); a move fails when its target
@@ -55,10 +69,16 @@ bool PutInPlace(const EntryContext& entry, const std::string& complete,
 
 bool PatchEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
                 const std::string& dest, const std::string& chunk_path) {
-  const std::string expanded = CutToBuffer(chunk_path + "_", kWalkPathBufferSize);
-  if (ExpandFile(chunk_path, expanded) != ExpandResult::kDone) return false;
-
   const std::string destination = JoinWalkPath(folder, dest);
+  // The patch is expanded beside its destination, where only those who may change the
+  // installation may write, never in the temporary folder.
+  const std::string expanded =
+      CutToBuffer(destination + std::string(kExpandedPatchSuffix), kWalkPathBufferSize);
+  if (!ExpandStagedChunk(entry, chunk_path, expanded)) {
+    Discard(expanded);
+    return false;
+  }
+
   const std::string output =
       CutToBuffer(destination + std::string(kPatchOutputSuffix), kWalkPathBufferSize);
   FileSlot patch_slot, old_slot, output_slot;
@@ -66,8 +86,10 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   FillFileSlot(old_slot, destination, 0);
   FillFileSlot(output_slot, output, 0);
 
-  if (!BackUpWhenEnabled(entry, destination, dest)) return false;
-  if (!entry.journal.Record(destination)) return false;
+  if (!BackUpWhenEnabled(entry, destination, dest) || !entry.journal.Record(destination)) {
+    Discard(expanded);
+    return false;
+  }
 
   // The main executable's installation-data block is blanked after the backup (so the
   // copy holds the file as it was) and before the patch, which expects the blank block.
@@ -77,20 +99,23 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   SavedInstallationData saved;
   const std::string main_executable_path = MainExecutablePath(entry.walk.folders.application);
   if (main_executable) {
-    if (!entry.journal.CopyOriginalAside(destination)) return false;
+    if (!entry.journal.CopyOriginalAside(destination)) {
+      Discard(expanded);
+      return false;
+    }
     // The blanking's outcome does not stop the patch: a block left as it was makes the
     // patch's checksum fail.
     BlankInstallationDataBlock(main_executable_path, saved);
   }
 
-  if (!ApplyDeltaPatch(patch_slot, old_slot, output_slot)) {
+  const bool patched = ApplyDeltaPatch(patch_slot, old_slot, output_slot);
+  Discard(expanded);
+  if (!patched) {
     // A failed patch leaves the executable exactly as it was.
     if (main_executable) RestoreInstallationDataBlock(main_executable_path, saved);
     return false;
   }
-  const bool placed = PutInPlace(entry, output, destination);
-  pf::DeleteFile(expanded);
-  return placed;
+  return PutInPlace(entry, output, destination);
 }
 
 bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const std::string& dest,
@@ -101,7 +126,7 @@ bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const st
 
   // The old file stays until the new one is complete beside it.
   const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kWalkPathBufferSize);
-  if (ExpandFile(chunk_path, partial) != ExpandResult::kDone) {
+  if (!ExpandStagedChunk(entry, chunk_path, partial)) {
     Discard(partial);
     return false;
   }
@@ -127,8 +152,8 @@ bool ApplyEntry(const EntryContext& entry, std::string_view section, const std::
                 int action, const std::string& dest, const std::string& chunk_path) {
   const bool changes_a_file = action >= kActionPatch && action <= kActionReplaceToo;
   if (!changes_a_file) return true;  // no entry, or an action that does nothing
-  // Without a Dest the path would name the target folder itself.
-  if (dest.empty()) return false;
+  // A Dest that would leave its folder (or name the folder itself) touches nothing.
+  if (CheckDest(dest) != DestRefusal::kNone) return false;
   switch (action) {
     case kActionPatch: return PatchEntry(entry, section, folder, dest, chunk_path);
     case kActionDelete: return DeleteEntry(entry, folder, dest);
@@ -136,9 +161,8 @@ bool ApplyEntry(const EntryContext& entry, std::string_view section, const std::
   }
 }
 
-void LogFailedEntry(const std::string& folder, const std::string& dest) {
-  AppendLogLine(pf::TempFolder() + std::string(kErrorLogName),
-                "Error Updating File: " + JoinWalkPath(folder, dest) + "\r\n");
+void LogFailure(const std::string& path) {
+  AppendLogLine(pf::TempFolder() + std::string(kErrorLogName), "Error Updating File: " + path + "\r\n");
 }
 
 // The stamping, as the last change of the update: the main executable changes where it
@@ -154,8 +178,19 @@ UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
-  // Every entry is read before anything changes.
+  // Every entry is read before anything changes, from the manifest held and found to be
+  // the embedded one.
+  pf::FileHandle manifest = HoldIntact(walk.staged, walk.manifest.path);
+  if (!manifest.valid()) {
+    LogFailure(walk.manifest.path);
+    return UpdateResult::kWalkIncomplete;
+  }
   const ManifestPlan plan = ReadManifestPlan(walk.folders, walk.manifest);
+  pf::CloseFile(manifest);
+  if (!plan.numbering_sound) {
+    LogFailure(walk.manifest.path);
+    return UpdateResult::kWalkIncomplete;
+  }
   // An update that cannot fit fails before it changes anything.
   if (FindSpaceShortage(walk, plan, walk.free_space)) {
     ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
@@ -181,7 +216,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
     walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
     if (!ApplyEntry(entry, e.section, e.folder, e.action, e.dest, e.chunk_path)) {
       any_failed = true;
-      LogFailedEntry(e.folder, e.dest);
+      LogFailure(JoinWalkPath(e.folder, e.dest));
     }
   }
   walk.current_entry.set(plan.count_after);

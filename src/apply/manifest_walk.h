@@ -11,6 +11,7 @@
 #include "common/update_folders.h"
 #include "common/update_result.h"
 #include "package/manifest.h"
+#include "package/staged_files.h"
 #include "platform/files.h"
 
 namespace qz {
@@ -20,6 +21,8 @@ namespace qz {
 struct WalkContext {
   const UpdateFolders& folders;
   const StagedManifest& manifest;
+  // What this run staged, with the embedded bytes each staged file must hold.
+  const StagedFiles& staged;
   bool backup_enabled = false;
   SharedValue<std::int16_t>& current_entry;
   int build = 0;  // the build number stamped at the end
@@ -30,9 +33,15 @@ struct WalkContext {
 
 // Walks the manifest and stamps the build number into the main executable of the
 // application folder, all or nothing: an update that cannot fit changes nothing
-// (kNotEnoughSpace, after a message box), and one that fails is undone. The stamping's result when it is not kComplete; otherwise
-// kWalkIncomplete when an entry failed (each failure is also appended to "RegLog.txt" in
-// the temporary folder); otherwise kComplete.
+// (kNotEnoughSpace, after a message box), and one that fails is undone. The stamping's
+// result when it is not kComplete; otherwise kWalkIncomplete when an entry failed (each
+// failure is also appended to "RegLog.txt" in the temporary folder); otherwise kComplete.
+//
+// Only the embedded package reaches the installation: a staged manifest that is not the
+// embedded one, or whose entry numbers do not run on soundly from section to section,
+// fails the update before anything changes (kWalkIncomplete, its path logged), and an
+// entry fails, touching nothing, when its Dest would leave its folder (see CheckDest) or
+// its chunk is not one this run staged with exactly the embedded bytes.
 UpdateResult ApplyManifest(const WalkContext& walk);
 
 }  // namespace qz

@@ -73,7 +73,7 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
     if (walk.backup_enabled) needs.Add(walk.folders.backup, FileSizeOf(destination));
     if (e.action == kActionDelete) continue;  // its original is only renamed
     if (e.action == kActionPatch) {
-      needs.Add(walk.manifest.work_folder, ExpandedSize(e.chunk_path).value_or(0));
+      needs.Add(target_folder, ExpandedSize(e.chunk_path).value_or(0));
       const std::optional<std::vector<std::uint8_t>> patch = ExpandIntoMemory(e.chunk_path);
       if (patch) needs.Add(target_folder, PatchOutputSize(*patch).value_or(0));
       continue;

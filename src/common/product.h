@@ -34,6 +34,8 @@ inline constexpr std::string_view kOriginalSuffix = "~old";
 inline constexpr std::string_view kOriginalCopySuffix = "~cpy";
 inline constexpr std::string_view kPartialSuffix = "~new";
 inline constexpr std::string_view kPatchOutputSuffix = "Temp";
+// The expanded patch of a patch entry, beside its destination.
+inline constexpr std::string_view kExpandedPatchSuffix = "~pch";
 
 // Captions of the message boxes whose texts are not in the string table (the others use
 // TextId::kCaption).

@@ -39,7 +39,7 @@ std::string ChunkPath(std::string_view work_folder, int chunk_number) {
 
 // Writes one chunk file; false after its message box.
 bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
-  pf::FileHandle chunk = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateAlways);
+  pf::FileHandle chunk = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew);
   if (!chunk.valid()) {
     ShowSplitError("Error creating temp File");
     return false;
@@ -58,7 +58,7 @@ bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
 
 // Writes every record into its chunk file, counting the current entry up per chunk.
 bool WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_folder,
-                 ProgressState& progress, const MoveProgressBarTo& move_bar) {
+                 StagedFiles& staged, ProgressState& progress, const MoveProgressBarTo& move_bar) {
   int chunk_number = kFirstChunkNumber;
   while (!payload.empty()) {
     // A malformed payload stops the split before anything past its end would be read.
@@ -72,9 +72,9 @@ bool WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_fo
       ShowSplitError("Error reading main File");
       return false;
     }
-    if (!WriteChunk(ChunkPath(work_folder, chunk_number), payload.first(length))) {
-      return false;
-    }
+    const std::string path = ChunkPath(work_folder, chunk_number);
+    if (!WriteChunk(path, payload.first(length))) return false;
+    staged.Add(path, payload.first(length));
     payload = payload.subspan(length);
     ++chunk_number;
     const auto entry = static_cast<std::int16_t>(progress.current_entry.get() + 1);
@@ -87,14 +87,14 @@ bool WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_fo
 }  // namespace
 
 bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,
-                       ProgressState& progress, const MoveProgressBarTo& move_bar) {
+                       StagedFiles& staged, ProgressState& progress, const MoveProgressBarTo& move_bar) {
   StartProgress(progress);
-  const bool split = WriteChunks(payload, work_folder, progress, move_bar);
+  const bool split = WriteChunks(payload, work_folder, staged, progress, move_bar);
   EndProgress(progress);
   return split;
 }
 
-bool SplitPayload(pf::DataResource resource, std::string_view work_folder,
+bool SplitPayload(pf::DataResource resource, std::string_view work_folder, StagedFiles& staged,
                   ProgressState& progress, const MoveProgressBarTo& move_bar) {
   StartProgress(progress);
   if (!resource.found()) {
@@ -113,7 +113,7 @@ bool SplitPayload(pf::DataResource resource, std::string_view work_folder,
     pf::ReleaseDataResource(loaded);
     return false;
   }
-  const bool split = WriteChunks(std::span(bytes, size), work_folder, progress, move_bar);
+  const bool split = WriteChunks(std::span(bytes, size), work_folder, staged, progress, move_bar);
   pf::ReleaseDataResource(loaded);
   EndProgress(progress);
   return split;

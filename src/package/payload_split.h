@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/progress_state.h"
+#include "package/staged_files.h"
 #include "platform/resources.h"
 
 namespace qz {
@@ -23,7 +24,7 @@ using MoveProgressBarTo = std::function<void(int position)>;
 // false after a message box (caption "Orvane Patch") when the resource is missing
 // ("Error Opening main File"), cannot be loaded ("Error main Allocation"), or its bytes
 // cannot be had, or when the split of its bytes fails as below.
-bool SplitPayload(platform::DataResource payload, std::string_view work_folder,
+bool SplitPayload(platform::DataResource payload, std::string_view work_folder, StagedFiles& staged,
                   ProgressState& progress, const MoveProgressBarTo& move_bar);
 
 // Splits a payload held in memory. Sets the current entry to 0 and the total entries to
@@ -33,8 +34,9 @@ bool SplitPayload(platform::DataResource payload, std::string_view work_folder,
 // main File": nothing past the end is read and no chunk is made for that record), when a
 // chunk file cannot be created ("Error creating temp File"), or when fewer bytes than the
 // record's length were written ("Error writting temp File"; that chunk stays open). The
-// chunks written before a failure stay.
+// chunks written before a failure stay. Each chunk written is added to `staged` with its
+// record's bytes, which must outlive it.
 bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,
-                       ProgressState& progress, const MoveProgressBarTo& move_bar);
+                       StagedFiles& staged, ProgressState& progress, const MoveProgressBarTo& move_bar);
 
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "package/staged_files.h"
 #include "platform/resources.h"
 
 namespace qz {
@@ -20,13 +21,14 @@ inline constexpr unsigned kResourceOtherPayload = 1004;     // for any other var
 // The variant number of every accepted base build; the starting value too.
 inline constexpr int kDefaultVariant = 200;
 
-// Writes the bytes of "DATA" resource `id` into the file at `path`, created anew (an
-// existing file loses what it held: the parameter file the [Status] of an earlier run, so
-// that a run which then does not finish leaves none, and the outside client never reads
-// an earlier run's outcome as this one's). True once the file was opened (the write's outcome
-// is not examined); false when the resource is missing or cannot be loaded, or the file
-// cannot be opened.
-bool WriteResourceToFile(unsigned id, std::string_view path);
+// Writes the bytes of "DATA" resource `id` into the file at `path`, made new (an existing
+// file loses what it held: the parameter file the [Status] of an earlier run, so that a
+// run which then does not finish leaves none, and the outside client never reads an
+// earlier run's outcome as this one's; a link at the name is replaced, never written
+// through). The resource's bytes once the file was opened (the write's outcome is not
+// examined); nothing when the resource is missing or cannot be loaded, or the file cannot
+// be opened.
+std::optional<std::span<const std::uint8_t>> WriteResourceToFile(unsigned id, std::string_view path);
 
 // The work folder: the temporary folder followed by "QZUpdate\".
 std::string WorkFolderPath();
@@ -38,6 +40,8 @@ struct StagedPackage {
   // The payload resource of the variant, located but not loaded: empty when the
   // executable has none (the split then says so).
   platform::DataResource payload;
+  // The staged manifest with its embedded bytes; the split adds the chunks.
+  StagedFiles files;
 };
 
 // Makes the work folder (the temporary folder followed by "QZUpdate\"), writes the

@@ -33,6 +33,14 @@ enum class OpenMode {
   kWriteExclusiveCreateAlways,  // write, no sharing, created anew (an existing file is truncated)
   kWriteExclusiveOpenAlways,    // write, no sharing, opened when it exists, else created
   kWriteSharedCreateAlways,     // write, shared for read and write, created anew (C stdio "wb")
+  kReadShareReadExisting,       // read, others may read (never write, rename or delete), the
+                                // file must exist: holds a file as it is
+  // The files the updater makes for itself are made new: whatever is at the name (a file, a
+  // link) is removed first, and the file is created, never written through a link or a
+  // reparse point that is or appears there. A folder or a read-only file at the name
+  // fails the open (kErrorAccessDenied), as does a file open elsewhere.
+  kWriteExclusiveCreateNew,     // write, no sharing, made new
+  kWriteSharedCreateNew,        // write, shared for read and write, made new
 };
 
 // An open file. Move-only; it does not close itself, because the updater deliberately
@@ -92,6 +100,13 @@ bool MoveFile(std::string_view from, std::string_view to);
 // Deletes a file. Fails with kErrorAccessDenied for a read-only file or a folder, and
 // with kErrorSharingViolation for a file that is open anywhere.
 bool DeleteFile(std::string_view path);
+
+// Copies to a file made new (see the open modes): whatever is at `to` is removed first,
+// and the copy fails rather than write through a link that is or appears there.
+inline bool CopyFileAsNew(std::string_view from, std::string_view to) {
+  DeleteFile(to);
+  return CopyFile(from, to, /*overwrite=*/false);
+}
 
 // Sets the attributes to normal (clears read-only).
 bool SetAttributesNormal(std::string_view path);

@@ -11,6 +11,7 @@
 #include "common/progress_state.h"
 #include "common/shared_value.h"
 #include "common/update_folders.h"
+#include "package/staged_files.h"
 #include "platform/dialog.h"
 #include "platform/named_mutex.h"
 #include "progress/progress_dialog.h"
@@ -28,6 +29,8 @@ struct RunFlags {
 struct RunState {
   UpdateFolders folders;
   std::string manifest_path;  // work folder + "temp1.cab"
+  // What staging and the split wrote into the work folder, with the embedded bytes.
+  StagedFiles staged;
   ProgressState progress;
   // What the progress dialog shows: the progress above and the count line's format.
   ProgressView progress_view{progress, {}};

@@ -62,22 +62,22 @@ void PumpMessagesUntilFinished(const SharedValue<int>& finish_state) {
   }
 }
 
-int RunUpdater() {
-  RunState& run = TheRun();
+namespace {
 
-  const std::optional<StagedPackage> staged = PreflightAndStage(run.startup_mutex);
-  if (!staged) return 0;
-  const std::string hand_over_text = CutToBuffer(staged->hand_over, kHandOverBufferSize);
+// Everything after staging. False when the run stopped before the worker started.
+bool RunStagedUpdate(RunState& run, StagedPackage& staged) {
+  const std::string hand_over_text = CutToBuffer(staged.hand_over, kHandOverBufferSize);
+  run.staged = std::move(staged.files);
 
   pf::PrepareCommonControls();
   InitialiseRun(run);
   if (!DiscoverFolders(run.folders)) {
     ShowText(TextId::kCannotInitialize);
-    return 0;
+    return false;
   }
 
   HandOver hand_over;
-  if (!SplitHandOver(hand_over_text, hand_over)) return 0;
+  if (!SplitHandOver(hand_over_text, hand_over)) return false;
   run.folders.work = CutToBuffer(hand_over.work_folder, kFolderBufferSize);
   run.manifest_path = CutToBuffer(run.folders.work + hand_over.manifest_name, kFolderBufferSize);
 
@@ -87,7 +87,7 @@ int RunUpdater() {
 
   std::int16_t total = 0;
   const auto move_bar = [&run](int position) { MoveProgressBar(run.dialog, position); };
-  if (SplitPayload(staged->payload, run.folders.work, run.progress, move_bar)) {
+  if (SplitPayload(staged.payload, run.folders.work, run.staged, run.progress, move_bar)) {
     // Only the low 16 bits of the number count, read as a signed value.
     total = static_cast<std::int16_t>(
         pf::ReadProfileInt("General", "TotalFiles", -1, run.manifest_path));
@@ -95,7 +95,7 @@ int RunUpdater() {
   run.progress.total_entries.set(total);
   if (total <= 0) {
     ShowText(TextId::kNoFiles);
-    return 0;
+    return false;
   }
 
   SetStatusText(run, pf::ReadProfileString("General", "Message", LoadText(TextId::kWaiting),
@@ -110,10 +110,22 @@ int RunUpdater() {
   } else {
     run.flags.backup_enabled = false;
   }
-  if (run.flags.finish_state.get() != kFinishStateRunning) return 0;
+  if (run.flags.finish_state.get() != kFinishStateRunning) return false;
 
-  if (!pf::StartDetachedThread(UpdateWorker, &run)) return 0;
+  if (!pf::StartDetachedThread(UpdateWorker, &run)) return false;
   PumpMessagesUntilFinished(run.flags.finish_state);
+  return true;
+}
+
+}  // namespace
+
+int RunUpdater() {
+  RunState& run = TheRun();
+  std::optional<StagedPackage> staged = PreflightAndStage(run.startup_mutex);
+  if (!staged) return 0;
+  // A run that stops before the worker starts removes what it staged (the worker removes
+  // it after the walk), all but the parameter file, which an outside client reads.
+  if (!RunStagedUpdate(run, *staged)) CleanWorkFolder(WorkFolderPath());
   return 0;
 }
 

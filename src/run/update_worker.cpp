@@ -64,6 +64,7 @@ unsigned long UpdateWorker(void* run_state) {
   const StagedManifest manifest{run.manifest_path, run.folders.work};
   const UpdateResult result = ApplyManifest({.folders = run.folders,
                                              .manifest = manifest,
+                                             .staged = run.staged,
                                              .backup_enabled = run.flags.backup_enabled,
                                              .current_entry = run.progress.current_entry,
                                              .build = kPackageBuild});

@@ -167,7 +167,7 @@ std::vector<PackageFixture> RefusedPackages() {
       DestFault("DestTrailingDot", "Filters\\Tool.qzt.", "has a name ending in a dot or a blank"),
       DestFault("DestDeviceName", "Filters\\aux.qzt", "has a name that Windows keeps for a device"),
       DestFault("DestNameTooLong", long_name, "has a name longer than 255 characters with the 4 characters"),
-      DestFault("DestCutByReader", filling_dest, "is longer than the 254 characters the updater reads of it"),
+      DestFault("DestCutByReader", filling_dest, "is longer than the 253 characters the updater can tell from a cut one"),
       DestFault("DestEmpty", "", "is empty"),
       // The payload: records that fill it exactly, each a whole SZDD file of mode "A".
       PayloadFault("LengthFieldCutShort", length_cut_short,

@@ -124,7 +124,8 @@ TEST(PackageTool, PayloadRecordsBecomeTheDescribedFiles) {
   const std::map<std::string, Bytes> files = SourceFiles();
   ScratchFolder work;
   ProgressState progress;
-  ASSERT_TRUE(SplitPayloadBytes(package.payload, work.path(), progress, [](int) {}));
+  StagedFiles staged;
+  ASSERT_TRUE(SplitPayloadBytes(package.payload, work.path(), staged, progress, [](int) {}));
   EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), 5)));
 
   // Replacements expand to the new files.

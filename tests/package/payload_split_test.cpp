@@ -33,10 +33,10 @@ Bytes Sized(std::size_t size, std::uint8_t seed) {
 class PayloadSplitTest : public ::testing::Test {
  protected:
   bool Split(std::span<const std::uint8_t> payload, const std::string& folder) {
-    return SplitPayloadBytes(payload, folder, progress, move_bar);
+    return SplitPayloadBytes(payload, folder, staged, progress, move_bar);
   }
   bool SplitResource(pf::DataResource payload) {
-    return SplitPayload(payload, work.path(), progress, move_bar);
+    return SplitPayload(payload, work.path(), staged, progress, move_bar);
   }
 
   // The chunk files temp2.cab, temp3.cab ... hold `chunks`, and there is no next one.
@@ -54,6 +54,7 @@ class PayloadSplitTest : public ::testing::Test {
   }
 
   ScratchFolder work;
+  StagedFiles staged;
   ProgressState progress;
   // Every position the split moved the bar to, in order.
   std::vector<int> bar;

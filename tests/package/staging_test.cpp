@@ -103,7 +103,8 @@ TEST_F(StagingTest, AnotherVariantFindsNeitherManifestNorPayload) {
   EXPECT_FALSE(pf::PathExists(Manifest()));
   EXPECT_FALSE(pf::FindDataResource(kResourceOtherPayload).found());
   ProgressState progress;
-  EXPECT_FALSE(SplitPayload(pf::DataResource(), WorkFolder(), progress, [](int) {}));
+  StagedFiles staged;
+  EXPECT_FALSE(SplitPayload(pf::DataResource(), WorkFolder(), staged, progress, [](int) {}));
   const ShownMessage opening_error{"Orvane Patch", "Error Opening main File", pf::MessageStyle::kOk};
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{opening_error});
 }

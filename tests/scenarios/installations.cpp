@@ -34,6 +34,9 @@ std::string WinePath(const fs::path& path) {
   return text;
 }
 
+// The backup question, the first that the demo updater asks once its package is staged.
+const std::string kQuestionText = "Do you want to backup your existing Orvane?";
+
 // The demo installation's registry key, below HKEY_LOCAL_MACHINE.
 const std::string kProductKey = R"(Software\Tormel\Orvane 7\)";
 
@@ -58,6 +61,15 @@ class NativeInstallation : public Installation {
     run.messages = MessageLines(run.terminal);
     return run;
   }
+
+  bool StartHeldAtQuestion(const std::vector<std::string>& answers) override {
+    held_answers_ = Input(answers);
+    started_ = StartProgram({UpdaterProgram(Updater::kDemo)}, Environment(), "", std::chrono::seconds(90),
+                            InputEnd::kOpen);
+    return WaitForOutput(started_, kQuestionText);
+  }
+
+  void ReleaseAnswers() override { SendInputAndClose(started_, held_answers_); }
 
   void SetRegistryValue(const std::string& subkey, const std::string& name,
                         const std::string& value) override {
@@ -122,13 +134,19 @@ class NativeInstallation : public Installation {
     return out;
   }
 
-  void Start(const std::vector<std::string>& answers, Updater updater) {
+  // The terminal's answers: a line each.
+  static std::string Input(const std::vector<std::string>& answers) {
     std::string input;
     for (const std::string& answer : answers) input += (answer == "Yes" ? "y" : "n") + std::string("\n");
-    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), input);
+    return input;
+  }
+
+  void Start(const std::vector<std::string>& answers, Updater updater) {
+    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), Input(answers));
   }
 
   StartedProgram started_;
+  std::string held_answers_;
 };
 
 // The Windows build under Wine: a real Wine prefix with the values imported by Wine's
@@ -151,6 +169,21 @@ class WindowsInstallation : public Installation {
   }
 
   void Start(const std::vector<std::string>& answers) override { Start(answers, Updater::kDemo); }
+
+  bool StartHeldAtQuestion(const std::vector<std::string>& answers) override {
+    std::ofstream(HoldFile()) << "hold";
+    Start(answers, Updater::kDemo, HoldFile());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream record(record_);
+      const std::string recorded((std::istreambuf_iterator<char>(record)), std::istreambuf_iterator<char>());
+      if (recorded.find(kQuestionText) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void ReleaseAnswers() override { fs::remove(HoldFile()); }
 
   UpdaterRun Wait() override {
     UpdaterRun run = WaitForProgram(started_);
@@ -205,7 +238,9 @@ class WindowsInstallation : public Installation {
     return build / "QZUpdate.exe";
   }
 
-  void Start(const std::vector<std::string>& answers, Updater updater) {
+  fs::path HoldFile() const { return prefix / "drive_c" / "hold-answers"; }
+
+  void Start(const std::vector<std::string>& answers, Updater updater, const fs::path& hold = {}) {
     std::string list;
     for (const std::string& answer : answers) list += (list.empty() ? "" : ",") + answer;
     static int runs = 0;  // one record per run, also for two installations on one prefix
@@ -215,6 +250,10 @@ class WindowsInstallation : public Installation {
     if (!list.empty()) {
       argv.push_back("--answers");
       argv.push_back(list);
+    }
+    if (!hold.empty()) {
+      argv.push_back("--hold-while");
+      argv.push_back(WinePath(hold));
     }
     argv.push_back("--");
     argv.push_back(WinePath(UpdaterProgram(updater)));

@@ -41,6 +41,11 @@ class Installation {
   // Starts the updater without waiting (answers as for Run); Wait collects it.
   virtual void Start(const std::vector<std::string>& answers) = 0;
   virtual UpdaterRun Wait() = 0;
+  // Starts the demo updater and returns once it shows its first question, which it
+  // answers (with `answers`, as Start) only after ReleaseAnswers: a scenario acts while the
+  // updater waits. False when the question did not come.
+  virtual bool StartHeldAtQuestion(const std::vector<std::string>& answers) = 0;
+  virtual void ReleaseAnswers() = 0;
 
   // The stand-in application of this build, as it was built.
   virtual std::filesystem::path StandIn() const = 0;

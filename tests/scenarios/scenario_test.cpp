@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -158,7 +159,7 @@ class Scenario : public ::testing::TestWithParam<Build> {
   // After the Windows build's run of a scenario: the native build's run of the same
   // scenario, made just before it, must have left the same things behind.
   void TearDown() override {
-    if (GetParam() != Build::kWindows || !installation || HasFailure()) return;
+    if (GetParam() != Build::kWindows || !installation || HasFailure() || IsSkipped()) return;
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     name = name.substr(0, name.rfind('/')) + "_Native";
     const fs::path native = fs::path(QZ_BUILD_DIR) / "scenarios" / name;
@@ -199,6 +200,8 @@ class Scenario : public ::testing::TestWithParam<Build> {
     EXPECT_TRUE(WaitForFile(report)) << "the application was not started again, or wrote no report";
     return ReadFile(report);
   }
+
+  void RunSwappingAtTheQuestion(const std::function<void()>& swap);
 
   std::unique_ptr<Installation> installation;
   fs::path app;
@@ -319,9 +322,10 @@ TEST_P(Scenario, MissingRegistryValues) {
   installation->RemoveRegistryValue("User", "User_Dir");
   EXPECT_EQ(Run({}).messages,
             std::vector<std::string>{"Orvane Updater: The Orvane updater could not be initialized"});
-  // The package was staged before the folders were looked up, and stays.
+  // The package was staged before the folders were looked up; a run that stops before
+  // the update removes what it staged, all but the parameter file.
   EXPECT_TRUE(fs::exists(work / "QZUpdate.ini"));
-  EXPECT_TRUE(fs::exists(work / "temp1.cab"));
+  EXPECT_FALSE(fs::exists(work / "temp1.cab"));
   ExpectUntouched();
 }
 
@@ -339,8 +343,10 @@ TEST_P(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
             (std::vector<std::string>{kBackupQuestion,
                                       "Orvane Updater: The backup folder could not be created. Do you "
                                       "want to continue without backup?"}));
-  // The run ended before the worker: the staged files stay, nothing was changed.
-  EXPECT_TRUE(fs::exists(work / "temp2.cab"));
+  // The run ended before the worker: nothing was changed, and the staged files are gone
+  // but for the parameter file.
+  EXPECT_FALSE(fs::exists(work / "temp1.cab"));
+  EXPECT_FALSE(fs::exists(work / "temp2.cab"));
   EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n");
   ExpectUntouched();
 }
@@ -387,6 +393,62 @@ TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
       << other[0];
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
+}
+
+// Another program of the user changes the work folder while the updater waits at its
+// question. Only the embedded package may reach the installation: the update fails,
+// changes nothing and touches nothing outside.
+void Scenario::RunSwappingAtTheQuestion(const std::function<void()>& swap) {
+  const fs::path outside = installation->prefix / "drive_c" / "outside.txt";
+  WriteFile(outside, "outside");
+  ASSERT_TRUE(installation->StartHeldAtQuestion({"No"}));
+  swap();
+  installation->ReleaseAnswers();
+  const UpdaterRun run = installation->Wait();
+  KeepMessages(run);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUntouched();
+  EXPECT_EQ(ReadFile(outside), "outside");
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+}
+
+TEST_P(Scenario, AChunkSwappedAtTheQuestionNeverReachesTheInstallation) {
+  RunSwappingAtTheQuestion([&] { WriteFile(work / "temp3.cab", "not the embedded readme"); });
+}
+
+TEST_P(Scenario, AManifestSwappedAtTheQuestionNeverReachesTheInstallation) {
+  // Its one entry, harmless in form, would put another chunk's bytes into Readme.txt.
+  RunSwappingAtTheQuestion([&] {
+    WriteFile(work / "temp1.cab",
+              "[General]\r\nTotalFiles=1\r\n[Core]\r\nNumFiles=1\r\n"
+              "File1CAB=temp5.cab\r\nFile1Dest=Readme.txt\r\nFile1Flag=2\r\n");
+  });
+}
+
+// Links planted at names the updater makes (a staged chunk, the parameter file, a
+// destination's partial file) aim its writes outside the installation. Each is replaced,
+// never written through, and the update completes. These are host links, the posix
+// backend's concern: Wine hides them from a Windows program (its DeleteFile removes what a
+// host link names), where Windows' own links are removed as links.
+TEST_P(Scenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
+  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
+  const fs::path drive_c = installation->prefix / "drive_c";
+  const std::string planted[] = {"work/temp3.cab", "work/QZUpdate.ini", "app/Readme.txt~new"};
+  fs::create_directories(work);
+  for (const std::string& name : planted) {
+    const fs::path victim = drive_c / ("victim of " + name.substr(name.find('/') + 1));
+    WriteFile(victim, "victim");
+    const fs::path link = (name.rfind("work/", 0) == 0 ? work : app) / name.substr(name.find('/') + 1);
+    fs::create_symlink(victim, link);
+  }
+  const UpdaterRun run = Run({"No"});
+  for (const std::string& name : planted) {
+    EXPECT_EQ(ReadFile(drive_c / ("victim of " + name.substr(name.find('/') + 1))), "victim") << name;
+  }
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_FALSE(fs::exists(app / "Readme.txt~new"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);

@@ -27,7 +27,7 @@ std::vector<std::string> MessageLines(const std::string& terminal) {
 
 StartedProgram StartProgram(const std::vector<std::string>& argv,
                             const std::vector<std::string>& environment, const std::string& input,
-                            std::chrono::seconds limit) {
+                            std::chrono::seconds limit, InputEnd input_end) {
   StartedProgram program;
   int in_pipe[2];
   int out_pipe[2];
@@ -55,16 +55,43 @@ StartedProgram StartProgram(const std::vector<std::string>& argv,
   close(in_pipe[0]);
   close(out_pipe[1]);
   if (!input.empty()) (void)!write(in_pipe[1], input.data(), input.size());
-  close(in_pipe[1]);  // no more answers: a further question reads the end, a No
+  if (input_end == InputEnd::kOpen) {
+    program.input = in_pipe[1];
+  } else {
+    close(in_pipe[1]);  // no more answers: a further question reads the end, a No
+  }
   program.pid = child;
   program.output = out_pipe[0];
   program.deadline = std::chrono::steady_clock::now() + limit;
   return program;
 }
 
+bool WaitForOutput(StartedProgram& program, const std::string& text) {
+  char buffer[4096];
+  while (program.output_so_far.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= program.deadline) return false;
+    pollfd entry{program.output, POLLIN, 0};
+    if (poll(&entry, 1, 50) <= 0) continue;
+    const ssize_t got = read(program.output, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    program.output_so_far.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+void SendInputAndClose(StartedProgram& program, const std::string& input) {
+  if (program.input < 0) return;
+  signal(SIGPIPE, SIG_IGN);  // a program that has ended already reads nothing
+  if (!input.empty()) (void)!write(program.input, input.data(), input.size());
+  close(program.input);
+  program.input = -1;
+}
+
 UpdaterRun WaitForProgram(StartedProgram& program) {
   UpdaterRun run;
   if (program.pid < 0) return run;
+  SendInputAndClose(program, "");
+  run.terminal = std::move(program.output_so_far);
   // Until the program itself has ended; what it started (the relaunched application, a
   // Wine server) may keep its output open longer, and is not waited for.
   char buffer[4096];

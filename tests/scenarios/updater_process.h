@@ -18,13 +18,27 @@ struct UpdaterRun {
 struct StartedProgram {
   pid_t pid = -1;
   int output = -1;  // its standard error
+  int input = -1;   // its standard input, while it is kept open
+  std::string output_so_far;  // what WaitForOutput has read of the output
   std::chrono::steady_clock::time_point deadline;
 };
+
+// Whether the program's standard input ends after the input given at the start, or stays
+// open for SendInputAndClose.
+enum class InputEnd { kClosed, kOpen };
 
 // Starts `argv` with `environment` ("NAME=value") added and `input` on its standard input.
 StartedProgram StartProgram(const std::vector<std::string>& argv,
                             const std::vector<std::string>& environment, const std::string& input,
-                            std::chrono::seconds limit = std::chrono::seconds(90));
+                            std::chrono::seconds limit = std::chrono::seconds(90),
+                            InputEnd input_end = InputEnd::kClosed);
+
+// Reads the program's output until it holds `text`; false when the program's output ended
+// or the program's time ran out first. What was read stays the run's.
+bool WaitForOutput(StartedProgram& program, const std::string& text);
+
+// Writes `input` to the standard input that was kept open, and closes it.
+void SendInputAndClose(StartedProgram& program, const std::string& input);
 
 // Collects the program's output until it (and whatever inherited its output) has ended.
 UpdaterRun WaitForProgram(StartedProgram& program);

@@ -151,7 +151,7 @@ std::vector<Refusal> Refusals() {
       {"ForbiddenCharacter", {core, with("Core\\a?b.txt")}, "no \"?\" in a name"},
       {"TrailingDot", {core, with("Core\\Notes.")}, "trailing dots"},
       {"DeviceName", {core, with("Core\\com1.txt")}, "device"},
-      {"DestTooLong", {core, with("Core\\" + std::string(255, 'a'))}, "longer than 254"},
+      {"DestTooLong", {core, with("Core\\" + std::string(255, 'a'))}, "longer than 253"},
       {"NamesThatDifferOnlyInCase", {core, with("Core\\README.txt")}, "differ only in letter case"},
       {"NewFileInAFolderTheOldTreeLacks", {core, with("Core\\Sub\\x.txt"), {}, {"Core\\Sub"}},
        "new in a folder that the old tree lacks (Core\\Sub)"},

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kMaxEntries = 32767;
 constexpr std::size_t kMaxChunks = 32766;
 // The updater reads a Dest into a buffer of 255 characters.
-constexpr std::size_t kMaxDestLength = 254;
+constexpr std::size_t kMaxDestLength = 253;  // one that fills the reader's 254 may have been cut
 
 // Windows compares file names without regard to letter case; the names here are ASCII
 // (CheckDest), whose case Windows folds letter by letter.
@@ -51,7 +51,7 @@ void CheckDest(std::string_view section, std::string_view dest) {
   const auto refuse = [&](std::string_view why) {
     throw PackageError(Shown(section, dest) + ": the manifest cannot carry this name: " + std::string(why));
   };
-  if (dest.size() > kMaxDestLength) refuse("it is longer than 254 characters");
+  if (dest.size() > kMaxDestLength) refuse("it is longer than 253 characters");
   if (dest.front() == ' ') refuse("it begins with a blank, which a manifest value loses");
   if (dest.find("${") != std::string_view::npos) refuse("a description reads \"${\" as a value to fill in");
   for (std::size_t start = 0; start <= dest.size();) {

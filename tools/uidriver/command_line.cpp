@@ -120,6 +120,8 @@ std::optional<DriverOptions> ParseDriverOptions(const std::vector<std::string>& 
       std::optional<std::vector<Answer>> answers = ParseAnswerList(value, error);
       if (!answers) return std::nullopt;
       options.answers = std::move(*answers);
+    } else if (option == "--hold-while") {
+      options.hold_path = value;
     } else if (option == "--timeout") {
       options.timeout_seconds = ParseSeconds(value);
       if (!options.timeout_seconds) {

@@ -19,10 +19,12 @@ struct DriverOptions {
   std::string record_path;                       // --record FILE
   std::vector<Answer> answers;                   // --answers Yes,No,OK,...
   std::optional<std::uint64_t> timeout_seconds;  // --timeout SECONDS
+  std::string hold_path;                         // --hold-while FILE
   std::vector<std::string> program;              // after "--": PROGRAM [ARGUMENTS...]
 };
 
-// Reads `qzuidriver --record FILE [--answers LIST] [--timeout SECONDS] -- PROGRAM [ARGS...]`
+// Reads `qzuidriver --record FILE [--answers LIST] [--timeout SECONDS] [--hold-while FILE]
+// -- PROGRAM [ARGS...]`
 // (the words after the driver's own name). Nothing on error, with `error` saying why.
 std::optional<DriverOptions> ParseDriverOptions(const std::vector<std::string>& words,
                                                 std::string& error);

@@ -1,6 +1,7 @@
 // qzuidriver: runs a Windows program and answers its message boxes as a person clicks,
 // recording each box as the terminal user interface prints it.
-//   qzuidriver --record FILE [--answers Yes,No,OK,...] [--timeout SECONDS] -- PROGRAM [ARGS...]
+//   qzuidriver --record FILE [--answers Yes,No,OK,...] [--timeout SECONDS] [--hold-while FILE]
+//              -- PROGRAM [ARGS...]
 #include <windows.h>
 
 #include <fstream>
@@ -20,6 +21,7 @@ constexpr int kDriverFailureExitCode = 125;
 int Fail(const std::string& reason) {
   std::cerr << "qzuidriver: " << reason << "\n"
             << "usage: qzuidriver --record FILE [--answers Yes,No,OK,...] [--timeout SECONDS]"
+               " [--hold-while FILE]"
                " -- PROGRAM [ARGUMENTS...]\n";
   return kDriverFailureExitCode;
 }
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
   }
   CloseHandle(started.hThread);
   const int exit_code = qz::uidriver::WatchUntilProgramEnds(
-      started.hProcess, {options->answers, options->timeout_seconds}, record);
+      started.hProcess, {options->answers, options->timeout_seconds, options->hold_path}, record);
   CloseHandle(started.hProcess);
   return exit_code;
 }

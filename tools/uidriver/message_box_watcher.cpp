@@ -176,6 +176,10 @@ int WatchUntilProgramEnds(HANDLE process, const WatchSettings& settings, std::os
                                std::string(AnswerName(answer)));
       }
     }
+    while (!settings.hold_path.empty() &&
+           GetFileAttributesA(settings.hold_path.c_str()) != INVALID_FILE_ATTRIBUTES && !deadline.Passed()) {
+      Sleep(kPollMilliseconds);
+    }
     PressButton(box, ButtonId(answer));
     answered_box = box;
   }

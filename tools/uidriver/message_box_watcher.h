@@ -18,6 +18,9 @@ inline constexpr int kTimedOutExitCode = 124;
 struct WatchSettings {
   std::vector<Answer> answers;                   // used in order, one per message box
   std::optional<std::uint64_t> timeout_seconds;  // none: wait as long as the program runs
+  // While a file of this name exists, a box is recorded but not yet answered: a test acts
+  // while the program waits at its question. Empty: every box is answered at once.
+  std::string hold_path;
 };
 
 // Until `process` ends: finds each message box that the process shows, writes its line

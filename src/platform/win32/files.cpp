@@ -35,6 +35,12 @@ CreateFileArguments ArgumentsFor(OpenMode mode) {
     case OpenMode::kWriteSharedCreateAlways:
       // What the C runtime's fopen(..., "wb") asks for.
       return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS};
+    case OpenMode::kReadShareReadExisting:
+      return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+    case OpenMode::kWriteExclusiveCreateNew:
+      return {GENERIC_WRITE, 0, CREATE_NEW};
+    case OpenMode::kWriteSharedCreateNew:
+      return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW};
   }
   return {0, 0, OPEN_EXISTING};
 }
@@ -62,8 +68,21 @@ bool MovePointer(FileHandle file, LONG distance, DWORD method) {
 FileHandle OpenFile(std::string_view path, OpenMode mode) {
   if (FailsHere(FaultOperation::kOpen)) return FileHandle();
   const CreateFileArguments arguments = ArgumentsFor(mode);
-  HANDLE handle = CreateFileA(Terminated(path).c_str(), arguments.access, arguments.share, nullptr,
-                              arguments.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::string name = Terminated(path);
+  DWORD flags = FILE_ATTRIBUTE_NORMAL;
+  if (arguments.disposition == CREATE_NEW) {
+    // Made new: whatever is at the name goes first (a link itself, never what it names),
+    // and the creation neither follows nor replaces a reparse point that appears there.
+    // A name that cannot be cleared (a folder, a read-only file, a file open elsewhere)
+    // fails the open with the deletion's error.
+    if (!DeleteFileA(name.c_str())) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FileHandle();
+    }
+    flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  }
+  HANDLE handle = CreateFileA(name.c_str(), arguments.access, arguments.share, nullptr,
+                              arguments.disposition, flags, nullptr);
   return FileHandle(reinterpret_cast<std::intptr_t>(handle));  // INVALID_HANDLE_VALUE is -1
 }
 

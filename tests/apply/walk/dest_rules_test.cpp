@@ -33,9 +33,9 @@ TEST(CheckDest, AllowsWhatAManifestMayNameAndRefusesTheRest) {
       {"COM10", DestRefusal::kNone},
       {"c", DestRefusal::kNone},
       {"", DestRefusal::kEmpty},
-      // The reader keeps 254 characters: a Dest that fills its buffer is cut.
-      {Name(100) + "\\" + Name(153), DestRefusal::kNone},
-      {Name(100) + "\\" + Name(154), DestRefusal::kCutByReader},
+      // The reader keeps 254 characters: a Dest that fills its buffer may have been cut.
+      {Name(100) + "\\" + Name(152), DestRefusal::kNone},
+      {Name(100) + "\\" + Name(153), DestRefusal::kCutByReader},
       {"C:\\Windows\\evil.dll", DestRefusal::kDriveOrUnc},
       {"z:evil.dll", DestRefusal::kDriveOrUnc},
       {"c:", DestRefusal::kDriveOrUnc},
@@ -69,7 +69,7 @@ TEST(CheckDest, AllowsWhatAManifestMayNameAndRefusesTheRest) {
       {Name(251), DestRefusal::kNone},
       {"\\" + Name(251), DestRefusal::kNone},
       {Name(252), DestRefusal::kNameTooLong},
-      {"a\\" + Name(252), DestRefusal::kNameTooLong},
+      {Name(253), DestRefusal::kNameTooLong},
   };
   for (const DestCase& c : cases) {
     EXPECT_EQ(CheckDest(c.dest), c.expected) << "Dest \"" << c.dest << "\"";

@@ -18,12 +18,12 @@ Bytes Sample() {
   return bytes;
 }
 
-TEST(ExpandFile, ExpandsAndConsumesACompleteChunk) {
+TEST(ExpandFile, ExpandsAChunkAndLeavesItToTheCaller) {
   ScratchFolder folder;
   WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
   EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), ExpandResult::kDone);
   EXPECT_EQ(ReadBytes(folder / "out.bin"), Sample());
-  EXPECT_FALSE(pf::PathExists(folder / "temp2.cab"));
+  EXPECT_EQ(ReadBytes(folder / "temp2.cab"), szdd::EncodeSzdd(Sample()));
 
   // A file that is not compressed is copied as it stands.
   WriteText(folder / "plain.cab", "not compressed");

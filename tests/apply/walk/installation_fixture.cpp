@@ -49,14 +49,20 @@ std::string WithCrLf(std::string_view text) {
   return out;
 }
 
-void Installation::WriteManifest(std::string_view text) const {
-  WriteText(run.manifest_path, WithCrLf(text));
+void Installation::Stage(const std::string& path, Bytes bytes) {
+  WriteBytes(path, bytes);
+  run.staged.Add(path, embedded_.emplace_back(std::move(bytes)));
+}
+
+void Installation::WriteManifest(std::string_view text) {
+  Stage(run.manifest_path, ToBytes(WithCrLf(text)));
 }
 
 UpdateResult Installation::Walk() {
   const StagedManifest manifest{run.manifest_path, run.folders.work};
   return ApplyManifest({.folders = run.folders,
                         .manifest = manifest,
+                        .staged = run.staged,
                         .backup_enabled = run.flags.backup_enabled,
                         .current_entry = run.progress.current_entry,
                         .build = kPackageBuild});
@@ -66,8 +72,8 @@ void Installation::WriteParameterFile(std::string_view text) const {
   WriteText(Work("QZUpdate.ini"), WithCrLf(text));
 }
 
-void Installation::WriteChunk(std::string_view name, const Bytes& content) const {
-  WriteBytes(Work(name), szdd::EncodeSzdd(content));
+void Installation::WriteChunk(std::string_view name, const Bytes& content) {
+  Stage(Work(name), szdd::EncodeSzdd(content));
 }
 
 Bytes MainExecutable(std::size_t size, std::size_t block_at, std::size_t build_at) {

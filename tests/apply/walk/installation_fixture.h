@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -28,15 +29,21 @@ class Installation {
   // choice and current entry, stamping the package's build.
   UpdateResult Walk();
 
-  // Writes the manifest "temp1.cab"; every "\n" of the text becomes CR LF.
-  void WriteManifest(std::string_view text) const;
+  // Writes the manifest "temp1.cab"; every "\n" of the text becomes CR LF. Staged: the
+  // walk takes it for the embedded one.
+  void WriteManifest(std::string_view text);
   // Writes the parameter file "QZUpdate.ini" the same way.
   void WriteParameterFile(std::string_view text) const;
-  // Writes a staged chunk, SZDD-compressed.
-  void WriteChunk(std::string_view name, const Bytes& content) const;
+  // Writes a staged chunk, SZDD-compressed, and stages it as the split would.
+  void WriteChunk(std::string_view name, const Bytes& content);
 
   ScratchFolder root;
   RunState run;
+
+ private:
+  // Stages a file written with these bytes, which stand in for the embedded package's.
+  void Stage(const std::string& path, Bytes bytes);
+  std::list<Bytes> embedded_;
 };
 
 // CR LF line ends for a text written with "\n".

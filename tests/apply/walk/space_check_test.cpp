@@ -32,6 +32,7 @@ UpdateResult WalkWith(Installation& inst, const FreeSpaceReader& free_space) {
   const StagedManifest manifest{inst.run.manifest_path, inst.run.folders.work};
   return ApplyManifest({.folders = inst.run.folders,
                         .manifest = manifest,
+                        .staged = inst.run.staged,
                         .backup_enabled = inst.run.flags.backup_enabled,
                         .current_entry = inst.run.progress.current_entry,
                         .build = 391,

@@ -78,6 +78,7 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
   }
   EXPECT_TRUE(pf::PathExists(inst.Work("temp7.cab")));
   EXPECT_FALSE(pf::PathExists(inst.App("Lib.dllTemp")));
+  EXPECT_FALSE(pf::PathExists(inst.App("Lib.dll~pch")));
   EXPECT_EQ(inst.run.progress.current_entry.get(), 7);
   EXPECT_TRUE(RecordingUi::Shown().empty());
   // Backups were off: the backup folder stays empty.

@@ -15,7 +15,10 @@ constexpr OpenMode kAllModes[] = {
     OpenMode::kReadExclusiveExisting,      OpenMode::kReadWriteExclusiveExisting,
     OpenMode::kReadWriteShareReadExisting, OpenMode::kWriteExclusiveCreateAlways,
     OpenMode::kWriteExclusiveOpenAlways,   OpenMode::kWriteSharedCreateAlways,
+    OpenMode::kReadShareReadExisting,      OpenMode::kWriteExclusiveCreateNew,
+    OpenMode::kWriteSharedCreateNew,
 };
+constexpr int kModeCount = 9;
 
 const char* NameOf(OpenMode mode) {
   switch (mode) {
@@ -25,34 +28,45 @@ const char* NameOf(OpenMode mode) {
     case OpenMode::kWriteExclusiveCreateAlways: return "WriteExclusiveCreateAlways";
     case OpenMode::kWriteExclusiveOpenAlways: return "WriteExclusiveOpenAlways";
     case OpenMode::kWriteSharedCreateAlways: return "WriteSharedCreateAlways";
+    case OpenMode::kReadShareReadExisting: return "ReadShareReadExisting";
+    case OpenMode::kWriteExclusiveCreateNew: return "WriteExclusiveCreateNew";
+    case OpenMode::kWriteSharedCreateNew: return "WriteSharedCreateNew";
   }
   return "?";
 }
 
+bool Creates(OpenMode mode) {
+  return mode == OpenMode::kWriteSharedCreateAlways || mode == OpenMode::kWriteExclusiveCreateAlways ||
+         mode == OpenMode::kWriteExclusiveCreateNew || mode == OpenMode::kWriteSharedCreateNew;
+}
+
 // Whether a second open may join a first one. A second open is allowed only when each
 // open shares every access the other asks for: "share read" alone never admits a writer,
-// so the shared-write mode joins only itself.
-constexpr bool kSecondOpenAllowed[6][6] = {
-    // second: RX     RWX    RWSR   WXC    WXO    WSC        first:
-    {false, false, false, false, false, false},  // ReadExclusiveExisting
-    {false, false, false, false, false, false},  // ReadWriteExclusiveExisting
-    {false, false, false, false, false, false},  // ReadWriteShareReadExisting
-    {false, false, false, false, false, false},  // WriteExclusiveCreateAlways
-    {false, false, false, false, false, false},  // WriteExclusiveOpenAlways
-    {false, false, false, false, false, true},   // WriteSharedCreateAlways
+// so the shared-write mode joins only itself, and the holding read joins only itself. A
+// file made new removes what is at its name, which no open shares.
+constexpr bool kSecondOpenAllowed[kModeCount][kModeCount] = {
+    // second: RX   RWX    RWSR   WXC    WXO    WSC    RSR    WXN    WSN       first:
+    {false, false, false, false, false, false, false, false, false},  // ReadExclusiveExisting
+    {false, false, false, false, false, false, false, false, false},  // ReadWriteExclusiveExisting
+    {false, false, false, false, false, false, false, false, false},  // ReadWriteShareReadExisting
+    {false, false, false, false, false, false, false, false, false},  // WriteExclusiveCreateAlways
+    {false, false, false, false, false, false, false, false, false},  // WriteExclusiveOpenAlways
+    {false, false, false, false, false, true,  false, false, false},  // WriteSharedCreateAlways
+    {false, false, false, false, false, false, true,  false, false},  // ReadShareReadExisting
+    {false, false, false, false, false, false, false, false, false},  // WriteExclusiveCreateNew
+    {false, false, false, false, false, true,  false, false, false},  // WriteSharedCreateNew
 };
 
 TEST(ShareModeTest, SecondOpenFollowsTheMatrix) {
   ScratchFolder scratch;
   const std::string path = scratch / "shared.bin";
-  for (int first = 0; first < 6; ++first) {
-    for (int second = 0; second < 6; ++second) {
+  for (int first = 0; first < kModeCount; ++first) {
+    for (int second = 0; second < kModeCount; ++second) {
       SCOPED_TRACE(std::string(NameOf(kAllModes[first])) + " then " + NameOf(kAllModes[second]));
       WriteText(path, "content");
       FileHandle held = OpenFile(path, kAllModes[first]);
       ASSERT_TRUE(held.valid()) << LastError();
-      if (kAllModes[first] == OpenMode::kWriteSharedCreateAlways ||
-          kAllModes[first] == OpenMode::kWriteExclusiveCreateAlways) {
+      if (Creates(kAllModes[first])) {
         ASSERT_TRUE(WriteFile(held, "content", 7));
       }
 

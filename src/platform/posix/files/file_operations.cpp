@@ -37,13 +37,6 @@ bool StatExisting(const HostPathLookup& where, struct stat& info) {
   return false;
 }
 
-// A descriptor to claim a file through before it is deleted or renamed. One that cannot
-// write can still tell whether the file is open elsewhere (see ClaimForDeletion).
-int OpenForClaim(const std::string& host_path) {
-  const int fd = host::Open(host_path, O_RDWR);
-  return fd >= 0 ? fd : host::Open(host_path, O_RDONLY);
-}
-
 bool CopyContent(int from, int to) {
   std::vector<unsigned char> buffer(1 << 16);
   for (;;) {
@@ -134,7 +127,7 @@ bool MoveFile(std::string_view from, std::string_view to) {
   }
 
   // A file that is open anywhere cannot be renamed: our opens never share deletion.
-  const UniqueDescriptor claim(S_ISDIR(source_info.st_mode) ? -1 : OpenForClaim(source_path.path));
+  const UniqueDescriptor claim(S_ISDIR(source_info.st_mode) ? -1 : posix::OpenForClaim(source_path.path));
   if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
 
   // The kernel refuses to replace a name that appeared since the check above; a file
@@ -159,14 +152,7 @@ bool DeleteFile(std::string_view path) {
     posix::SetPathErrorFromErrno(where, errno);
     return false;
   }
-  // Windows deletes neither a folder nor a read-only file through DeleteFile.
-  if (S_ISDIR(info.st_mode) || posix::IsReadOnly(info)) return Failed(kErrorAccessDenied);
-  // A file that is open anywhere cannot be deleted: our opens never share deletion. The
-  // claim is held until the name is gone, so no open can slip in between.
-  const UniqueDescriptor claim(S_ISREG(info.st_mode) ? OpenForClaim(where.path) : -1);
-  if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
-  if (!host::Delete(where.path)) return FailedWithErrno();
-  return true;
+  return posix::RemoveFileName(where, info);
 }
 
 bool SetAttributesNormal(std::string_view path) {

@@ -47,6 +47,12 @@ ModeRules RulesFor(OpenMode mode) {
       return {{.write = true}, {}, Disposition::kOpenAlways};
     case OpenMode::kWriteSharedCreateAlways:
       return {{.write = true}, {.read = true, .write = true}, Disposition::kCreateAlways};
+    case OpenMode::kReadShareReadExisting:
+      return {{.read = true}, {.read = true}, Disposition::kOpenExisting};
+    case OpenMode::kWriteExclusiveCreateNew:
+      return {{.write = true}, {}, Disposition::kCreateAnew};
+    case OpenMode::kWriteSharedCreateNew:
+      return {{.write = true}, {.read = true, .write = true}, Disposition::kCreateAnew};
   }
   return {{}, {}, Disposition::kOpenExisting};
 }

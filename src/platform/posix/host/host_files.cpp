@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/last_error.h"
+#include "platform/posix/host/share_modes.h"
 
 namespace qz::platform::posix {
 
@@ -24,17 +25,55 @@ std::uint32_t SetPathErrorFromErrno(const HostPathLookup& where, int error_numbe
   return SetLastErrorFromErrno(error_number);
 }
 
+int OpenForClaim(const std::string& host_path) {
+  const int fd = host::Open(host_path, O_RDWR);
+  return fd >= 0 ? fd : host::Open(host_path, O_RDONLY);
+}
+
+bool RemoveFileName(const HostPathLookup& where, const struct stat& present) {
+  // Windows deletes neither a folder nor a read-only file through DeleteFile.
+  if (S_ISDIR(present.st_mode) || IsReadOnly(present)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
+  // A file that is open anywhere cannot be deleted: our opens never share deletion. The
+  // claim is held until the name is gone, so no open can slip in between.
+  const int claim = S_ISREG(present.st_mode) ? OpenForClaim(where.path) : -1;
+  const bool claimed = claim < 0 || ClaimForDeletion(claim);
+  const bool removed = claimed && host::Delete(where.path);
+  const int error = errno;
+  if (claim >= 0) host::Close(claim);
+  if (!claimed) SetLastError(kErrorSharingViolation);
+  else if (!removed) SetLastErrorFromErrno(error);
+  return removed;
+}
+
+namespace {
+
+// Clears the name for a file made anew: whatever is there goes, a link itself and never
+// what it names.
+bool RemoveForCreation(const HostPathLookup& where) {
+  struct stat present;
+  if (host::LinkStatus(where.path, present)) return RemoveFileName(where, present);
+  if (errno == ENOENT) return true;
+  SetPathErrorFromErrno(where, errno);
+  return false;
+}
+
+}  // namespace
+
 int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sharing,
                  Disposition disposition) {
   if (where.path.empty()) {  // a drive the prefix does not have
     SetLastError(kErrorPathNotFound);
     return -1;
   }
+  if (disposition == Disposition::kCreateAnew && !RemoveForCreation(where)) return -1;
   // The lookup's own status of the name serves, unless it is a link, whose target counts.
   struct stat info;
   const bool known = where.link_status && !S_ISLNK(where.link_status->st_mode);
   if (known) info = *where.link_status;
-  const bool existed = known || host::Status(where.path, info);
+  const bool existed = disposition != Disposition::kCreateAnew && (known || host::Status(where.path, info));
   if (existed) {
     // Windows refuses to open a folder as a file, to write a read-only file and to
     // create a read-only file anew.
@@ -59,9 +98,16 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   // write-only open reads too on the host; the handle table keeps the Windows access.
   int flags = access.write || !existed ? O_RDWR : O_RDONLY;
   if (!existed) flags |= O_CREAT;
+  // A file that must be new is never created through a link, not even a dangling one
+  // that another program planted after the check above.
+  if (disposition == Disposition::kCreateNew || disposition == Disposition::kCreateAnew) {
+    flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+  }
   const int fd = host::Open(where.path, flags, 0666);
   if (fd < 0) {
-    SetPathErrorFromErrno(where, errno);
+    // Something appeared at the name of a file that must be new.
+    if (errno == EEXIST) SetLastError(kErrorFileExists);
+    else SetPathErrorFromErrno(where, errno);
     return -1;
   }
   if (!ClaimShareMode(fd, access, sharing)) {

@@ -22,6 +22,8 @@ enum class Disposition {
   kCreateNew,     // fails (kErrorFileExists) when the file exists
   kCreateAlways,  // creates the file, or truncates it when it exists
   kOpenAlways,    // opens the file, or creates it when it does not exist
+  kCreateAnew,    // removes whatever is at the name (a file or a link, never what a link
+                  // names), then creates the file new
 };
 
 // Opens the file at `where` and claims its share mode. The descriptor (close-on-exec), or
@@ -32,6 +34,15 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
 // The same for a Windows path.
 int OpenWindowsFile(std::string_view windows_path, FileAccess access, FileSharing sharing,
                     Disposition disposition);
+
+// A descriptor to claim a file through before it is deleted or renamed. One that cannot
+// write can still tell whether the file is open elsewhere (see ClaimForDeletion).
+int OpenForClaim(const std::string& host_path);
+
+// Removes the name `where` whose status (links not followed) is `present`, as Windows'
+// DeleteFile would: never a folder or a read-only file, never a file open anywhere
+// (kErrorSharingViolation); a link goes itself. False with the last error set.
+bool RemoveFileName(const HostPathLookup& where, const struct stat& present);
 
 // Windows' read-only attribute: the owner may not write. We run as root in CI, where the
 // kernel would let us write anyway, so every rule that depends on it checks this bit.

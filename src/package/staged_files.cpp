@@ -1,0 +1,61 @@
+#include "package/staged_files.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+std::string KeyOf(std::string_view path) {
+  std::string key(path);
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return key;
+}
+
+// Reads the whole file through the handle and compares; one byte past the expected length
+// is asked for, so that a longer file does not pass.
+bool HoldsExactly(pf::FileHandle file, std::span<const std::uint8_t> expected) {
+  constexpr std::uint32_t kChunk = 1 << 16;
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::size_t at = 0;
+  for (;;) {
+    const std::optional<std::uint32_t> read = pf::ReadFile(file, buffer.data(), kChunk);
+    if (!read) return false;
+    if (*read == 0) return at == expected.size();
+    if (*read > expected.size() - at ||
+        !std::equal(buffer.begin(), buffer.begin() + *read, expected.begin() + static_cast<std::ptrdiff_t>(at))) {
+      return false;
+    }
+    at += *read;
+  }
+}
+
+}  // namespace
+
+void StagedFiles::Add(std::string_view path, std::span<const std::uint8_t> bytes) {
+  files_[KeyOf(path)] = bytes;
+}
+
+std::optional<std::span<const std::uint8_t>> StagedFiles::Find(std::string_view path) const {
+  const auto found = files_.find(KeyOf(path));
+  if (found == files_.end()) return std::nullopt;
+  return found->second;
+}
+
+pf::FileHandle HoldIntact(const StagedFiles& staged, std::string_view path) {
+  const std::optional<std::span<const std::uint8_t>> expected = staged.Find(path);
+  if (!expected) return pf::FileHandle();
+  pf::FileHandle held = pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting);
+  if (!held.valid()) return held;
+  if (!HoldsExactly(held, *expected)) {
+    pf::CloseFile(held);
+    return pf::FileHandle();
+  }
+  return held;
+}
+
+}  // namespace qz

@@ -1,0 +1,42 @@
+// What this run staged in the work folder, each file with the embedded bytes it must hold.
+//
+// The work folder lies in the user's temporary folder, which every program of the user
+// may write. So whatever the updater takes from there is first held and checked: held
+// open so that nobody may write, rename or delete it while it is used (where the system
+// enforces share modes), and compared with the bytes of the package embedded in the
+// executable, which is what holds where the system does not.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/files.h"
+
+namespace qz {
+
+class StagedFiles {
+ public:
+  // Remembers that `path` was staged with `bytes`, which stay valid while this lives (the
+  // executable's own resources do until the process ends).
+  void Add(std::string_view path, std::span<const std::uint8_t> bytes);
+
+  // The embedded bytes of a staged file; nothing for a path this run did not stage. Paths
+  // compare as Windows compares names, without regard to case.
+  std::optional<std::span<const std::uint8_t>> Find(std::string_view path) const;
+
+ private:
+  std::unordered_map<std::string, std::span<const std::uint8_t>> files_;
+};
+
+// Holds a staged file open for reading while sharing only reading, once its content is
+// exactly its embedded bytes. An invalid handle when the path names no file this run
+// staged, when the file cannot be held (another program has it open for writing), or
+// when it holds anything else. Close the handle after the file's last use, before it is
+// deleted.
+platform::FileHandle HoldIntact(const StagedFiles& staged, std::string_view path);
+
+}  // namespace qz

@@ -1,0 +1,112 @@
+// What another program can do to the work folder in the user's temporary folder, and what
+// a manifest may name: only the embedded package reaches the installation, and nothing
+// outside the installation is written, moved or deleted.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "apply/manifest_walk.h"
+#include "installation_fixture.h"
+#include "platform/files.h"
+#include "szdd_encoder.h"
+
+namespace qz::test {
+namespace {
+
+namespace pf = qz::platform;
+
+// An installation with one file to replace, a file beside the installation that a
+// hostile manifest or work folder aims at, and the staged chunk of the replacement.
+struct Target {
+  Installation inst;
+  std::string outside = inst.root / "Outside.txt";
+
+  Target() {
+    WriteText(inst.App("Keep.txt"), "old keep");
+    WriteText(outside, "outside");
+    inst.WriteChunk("temp2.cab", ToBytes("new keep"));
+  }
+
+  // Nothing changed: the installation's file and the one outside as they were, and no
+  // file of the update left beside them.
+  void ExpectUntouched() const {
+    EXPECT_EQ(ReadText(inst.App("Keep.txt")), "old keep");
+    EXPECT_EQ(ReadText(outside), "outside");
+    for (const char* suffix : {"~new", "~old", "~pch", "Temp"}) {
+      EXPECT_FALSE(pf::PathExists(inst.App(std::string("Keep.txt") + suffix))) << suffix;
+      EXPECT_FALSE(pf::PathExists(outside + suffix)) << suffix;
+    }
+  }
+};
+
+const std::string kReplaceKeep = "[Core]\nFile1CAB=temp2.cab\nFile1Dest=Keep.txt\nFile1Flag=2\nNumFiles=1\n";
+
+TEST(HostileWorkFolder, AChangedStagedFileFailsTheUpdateAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(Target&)> tamper;
+  };
+  const Case cases[] = {
+      {"a chunk replaced by other bytes",
+       [](Target& t) { WriteBytes(t.inst.Work("temp2.cab"), szdd::EncodeSzdd(ToBytes("evil keep"))); }},
+      {"a chunk with bytes appended",
+       [](Target& t) {
+         Bytes grown = szdd::EncodeSzdd(ToBytes("new keep"));
+         grown.push_back(0);
+         WriteBytes(t.inst.Work("temp2.cab"), grown);
+       }},
+      {"a chunk removed", [](Target& t) { pf::DeleteFile(t.inst.Work("temp2.cab")); }},
+      {"the manifest rewritten",
+       [](Target& t) {
+         WriteText(t.inst.run.manifest_path,
+                   WithCrLf("[Core]\nFile1Dest=..\\Outside.txt\nFile1Flag=3\nNumFiles=1\n"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t;
+    t.inst.WriteManifest(kReplaceKeep);
+    c.tamper(t);
+    EXPECT_EQ(t.inst.Walk(), UpdateResult::kWalkIncomplete);
+    t.ExpectUntouched();
+  }
+}
+
+TEST(HostileManifest, AnEntryThatReachesOutsideFailsAndTouchesNothing) {
+  struct Case {
+    const char* name;
+    std::string entry;  // entry 1 of [Core], without NumFiles
+  };
+  const Case cases[] = {
+      {"a deletion climbing out", "File1Dest=..\\Outside.txt\nFile1Flag=3\n"},
+      {"a replacement climbing out", "File1CAB=temp2.cab\nFile1Dest=Sub\\..\\..\\Outside.txt\nFile1Flag=2\n"},
+      {"a replacement naming a drive", "File1CAB=temp2.cab\nFile1Dest=C:\\Outside.txt\nFile1Flag=2\n"},
+      {"a deletion naming a network path", "File1Dest=\\\\server\\share\\Outside.txt\nFile1Flag=3\n"},
+      // The chunk of an entry must be one that this run staged in the work folder: an
+      // installation file named as a chunk would be moved and then deleted.
+      {"a chunk outside the work folder", "File1CAB=..\\Orvane 7\\Keep.txt\nFile1Dest=Moved.txt\nFile1Flag=2\n"},
+      {"a chunk this run did not stage", "File1CAB=temp9.cab\nFile1Dest=Keep.txt\nFile1Flag=2\n"},
+      {"a patch from a chunk outside", "File1CAB=..\\Outside.txt\nFile1Dest=Keep.txt\nFile1Flag=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t;
+    WriteText(t.inst.Work("temp9.cab"), "not staged");
+    t.inst.WriteManifest("[Core]\n" + c.entry + "NumFiles=1\n");
+    EXPECT_EQ(t.inst.Walk(), UpdateResult::kWalkIncomplete);
+    t.ExpectUntouched();
+    EXPECT_FALSE(pf::PathExists(t.inst.App("Moved.txt")));
+  }
+}
+
+TEST(HostileManifest, EntryNumbersThatWouldWrapFailTheUpdate) {
+  // 100000 entries cannot be numbered in 16 bits: a later section would read an earlier
+  // one's entry (or none of its own), so nothing is applied.
+  Target t;
+  t.inst.WriteManifest(kReplaceKeep + "[User]\nNumFiles=100000\n");
+  EXPECT_EQ(t.inst.Walk(), UpdateResult::kWalkIncomplete);
+  t.ExpectUntouched();
+}
+
+}  // namespace
+}  // namespace qz::test
