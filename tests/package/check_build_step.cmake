@@ -96,7 +96,8 @@ endforeach()
 # The package tool checks what it makes before it writes anything.
 execute_process(COMMAND ${QZPACKAGE} ${WORK}/fixtures/too_many/package.txt ${WORK}/too_many_package
                 RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_QUIET)
-if(result EQUAL 0 OR NOT output MATCHES "payload.bin: 32767 records; a package holds at most 32766")
+# The description already counts one entry too many; the check would count the records.
+if(result EQUAL 0 OR NOT output MATCHES "more than 32766 entries|payload.bin: 32767 records; a package holds at most 32766")
   string(APPEND failures "\nqzpackage makes 32767 records (${result}):\n${output}")
 endif()
 if(EXISTS ${WORK}/too_many_package)

@@ -161,7 +161,7 @@ std::vector<Refusal> Refusals() {
       {"ChangeInColorProfiles",
        {with("Color Profiles\\x.icc", Text("a")), with("Color Profiles\\x.icc", Text("b"))},
        "never walked"},
-      {"MoreEntriesThanNumbers", {ManyFiles(32768), {}}, "at most 32767 entries"},
+      {"MoreEntriesThanNumbers", {ManyFiles(32767), {}}, "at most 32766 entries"},
       {"MoreChunksThanThePayloadCounts", {core, with_many(32767)}, "32766 chunks"},
       {"UnreadableFile", {with("Core\\Lost.txt"), with("Core\\Lost.txt"), {}, {}, {"old/Core\\Lost.txt"}},
        "cannot read old/Core\\Lost.txt"},

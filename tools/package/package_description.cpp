@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kMaxBuild = 32767;
 // Entry numbers are 16-bit signed in the updater.
-constexpr std::size_t kMaxEntries = 32767;
+// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
+constexpr std::size_t kMaxEntries = 32766;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -159,7 +160,7 @@ PackageDescription ParseDescription(std::string_view text, const Definitions& de
                                  : keyword == "patch" ? EntryAction::kPatch
                                                       : EntryAction::kDelete;
       description.entries.push_back(ParseEntry(line, action, std::string(section->name)));
-      if (description.entries.size() > kMaxEntries) line.Fail("more than 32767 entries");
+      if (description.entries.size() > kMaxEntries) line.Fail("more than 32766 entries");
     } else {
       line.Fail("unknown keyword \"" + keyword + "\"");
     }

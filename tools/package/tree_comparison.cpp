@@ -12,7 +12,8 @@ namespace {
 
 // Entry numbers are 16-bit signed in the updater, and so is the chunk total that the
 // payload split shows (the chunks plus one).
-constexpr std::size_t kMaxEntries = 32767;
+// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
+constexpr std::size_t kMaxEntries = 32766;
 constexpr std::size_t kMaxChunks = 32766;
 // The updater reads a Dest into a buffer of 255 characters.
 constexpr std::size_t kMaxDestLength = 253;  // one that fills the reader's 254 may have been cut
@@ -172,7 +173,7 @@ TreeComparison CompareTrees(const InstallationTree& old_tree, const Installation
                     [](const TreeChange& change) { return change.kind != TreeChangeKind::kRemoved; }));
   if (comparison.changes.size() > kMaxEntries || chunks > kMaxChunks) {
     throw PackageError(std::to_string(comparison.changes.size()) + " entries with " + std::to_string(chunks) +
-                       " chunks: an update holds at most 32767 entries and 32766 chunks");
+                       " chunks: an update holds at most 32766 entries and 32766 chunks");
   }
   return comparison;
 }
