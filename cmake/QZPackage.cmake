@@ -259,8 +259,8 @@ function(qz_add_tree_package_object name)
     OUTPUT ${folder}/QZUpdate.ini ${folder}/manifest.ini ${folder}/payload.bin ${values_source}
     COMMAND qzpackage --old ${arg_OLD} --new ${arg_NEW} --build ${arg_BUILD} ${command_option} ${folder}
     COMMAND ${CMAKE_COMMAND} -DQZ_DERIVE_FROM=${folder} -DQZ_DERIVE_INTO=${values_source}
-            -P ${QZ_PACKAGE_SCRIPT}
-    DEPENDS qzpackage ${arg_DEPENDS} ${QZ_PACKAGE_SCRIPT}
+            -DQZ_PACKAGE_CHECKER=${QZ_PACKAGE_CHECKER} -P ${QZ_PACKAGE_SCRIPT}
+    DEPENDS qzpackage ${arg_DEPENDS} ${QZ_PACKAGE_SCRIPT} qz_package_checker ${QZ_PACKAGE_CHECKER}
     COMMENT "Making the package ${name} from the trees ${arg_OLD} and ${arg_NEW}"
     VERBATIM)
   _qz_add_package_library(${name} ${folder} ${values_source})
