@@ -52,6 +52,24 @@ struct PatchCase {
 
 void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
 
+// `old_image` with new bytes inserted after runs of the given lengths: each run is the
+// unchanged tail of an alignment that a block follows, so its counted copy takes every
+// count width (0, short, u8, u16, u32).
+Bytes InsertedAfterRuns(const Bytes& old_image, std::initializer_list<std::size_t> runs) {
+  Bytes result;
+  std::size_t from = 0;
+  std::uint32_t seed = 20;
+  for (const std::size_t run : runs) {
+    result.insert(result.end(), old_image.begin() + static_cast<std::ptrdiff_t>(from),
+                  old_image.begin() + static_cast<std::ptrdiff_t>(from + run));
+    const Bytes inserted = Noise(40, seed++);
+    result.insert(result.end(), inserted.begin(), inserted.end());
+    from += run;
+  }
+  result.insert(result.end(), old_image.begin() + static_cast<std::ptrdiff_t>(from), old_image.end());
+  return result;
+}
+
 std::vector<PatchCase> PatchCases() {
   const Bytes noise = Noise(8192, 1);
   const Bytes large = Noise(300000, 2);
@@ -78,6 +96,8 @@ std::vector<PatchCase> PatchCases() {
       // Unchanged runs past 127, 255 and 65535 bytes need the u8, u16 and u32 counts.
       {"CountWidths", large,
        EveryNthChanged(EveryNthChanged(EveryNthChanged(large, 200, 70000), 100, 300), 10, 20000)},
+      {"InsertionsAfterRunsOfEveryCountWidth", large,
+       InsertedAfterRuns(large, {1, 30, 1, 128, 129, 255, 256, 257, 65535, 65536, 65537, 70000})},
       {"LargerThan64KWithShifts", large,
        Join({EveryNthChanged(Part(large, 0, 150000), 7, 97), Noise(3, 7), Part(large, 150000, 299000)})},
   };
