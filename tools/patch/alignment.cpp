@@ -24,15 +24,17 @@ constexpr std::uint64_t kNewByteCost = 1;
 constexpr std::uint64_t kAlignmentCost = 17;
 
 // An exact match makes its offset a candidate once it is this long; shorter ones are too
-// common by chance to be worth an alignment (5 or 8 give 0.2% larger patches than 6).
+// common by chance to be worth an alignment (on shared libraries 7 makes the shipped
+// patches 0.1% larger, 5 0.03% smaller for a quarter more time).
 constexpr std::uint32_t kShortestCandidateMatch = 6;
-// How many offsets the scan follows at once. Going from 8 to 16 saves 0.2%, 32 no more.
+// How many offsets the scan follows at once: 16 makes patches 0.2% smaller than 8, and
+// more hardly matter.
 constexpr std::size_t kMostOffsets = 16;
 // The exact matches looked for: at most this long (a longer one shows no other offset)...
 constexpr std::size_t kLongestLookedFor = 128;
 // ...and after one of length n, the next looked for n / kLookAgainDivisor bytes further on:
 // inside a long match the next position's longest match is nearly always the same offset.
-// Looking at every byte gains 0.02% for twice the time.
+// Looking at every byte saves 0.02% for twice the time.
 constexpr std::uint32_t kLookAgainDivisor = 8;
 
 constexpr std::uint64_t kNoWay = std::numeric_limits<std::uint64_t>::max() / 4;
