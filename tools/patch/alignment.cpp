@@ -18,7 +18,9 @@ namespace {
 
 // Costs in patch bytes, as the commands spend them: a changed byte inside an alignment is a
 // short copy's opcode and its replacement byte, a new byte a literal, and starting an
-// alignment (jumping the old position) a block record.
+// alignment (jumping the old position) a block record. Compressed, a block record costs
+// less than its 17 bytes, but pricing it lower (13, 15) or higher (19) or weighing the
+// three by their compressed sizes makes the shipped patches no smaller.
 constexpr std::uint64_t kChangedByteCost = 2;
 constexpr std::uint64_t kNewByteCost = 1;
 constexpr std::uint64_t kAlignmentCost = 17;
