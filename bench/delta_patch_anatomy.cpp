@@ -26,7 +26,8 @@ using Bytes = std::vector<std::uint8_t>;
 enum Part : std::size_t {
   kCopyOpcodes,    // opcode and count of a counted copy
   kReplacements,   // the byte after a counted copy
-  kInPlaceRecords, // block records whose next old position follows their copy and literals
+  kInPlaceRecords, // block records that go on where the old position was, past their
+                   // copy and literals (literals in place of changed old bytes)
   kJumpRecords,    // block records that move the old position elsewhere
   kInPlaceLiterals,
   kJumpLiterals,
@@ -62,12 +63,14 @@ Anatomy Dissect(const Bytes& patch) {
   auto mark = [&](std::size_t from, std::size_t count, Part part) {
     for (std::size_t i = from; i < from + count; ++i) anatomy.part_of[i] = part;
   };
+  std::uint32_t old_position = 0;
   for (std::size_t at = 0; at < end;) {
     const std::uint8_t opcode = patch[at];
     if (opcode == 0) {
       const std::uint32_t offset = U32At(patch, at + 1), copy = U32At(patch, at + 5),
                           literal = U32At(patch, at + 9), next = U32At(patch, at + 13);
-      const bool in_place = next == offset + copy + literal;
+      const bool in_place = (copy == 0 || offset == old_position) && next == old_position + copy + literal;
+      old_position = next;
       mark(at, 17, in_place ? kInPlaceRecords : kJumpRecords);
       mark(at + 17, literal, in_place ? kInPlaceLiterals : kJumpLiterals);
       ++anatomy.commands[in_place ? kInPlaceRecords : kJumpRecords];
@@ -75,6 +78,11 @@ Anatomy Dissect(const Bytes& patch) {
       continue;
     }
     const std::size_t operands = opcode >= 0x80 ? 0 : opcode == 1 ? 4 : opcode == 2 ? 2 : 1;
+    const std::uint32_t count = opcode >= 0x80 ? opcode & 0x7F
+                                : opcode == 1  ? U32At(patch, at + 1)
+                                : opcode == 2  ? patch[at + 1] | (patch[at + 2] << 8)
+                                               : patch[at + 1];
+    old_position += count + 1;
     mark(at, 1 + operands, kCopyOpcodes);
     mark(at + 1 + operands, 1, kReplacements);
     ++anatomy.commands[kCopyOpcodes];
