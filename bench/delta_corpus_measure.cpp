@@ -8,9 +8,10 @@
 // replacement would ship. Writes the compressed patch to PATCH_OUT and the compressed NEW
 // to SZDD_OUT, and prints one line:
 //   <patch bytes> <patch seconds> <szdd bytes> <szdd seconds> <greedy szdd bytes> proved|FAILED
-// The patch time covers making and compressing the patch; the proof is not timed. Exits
-// with 1 when the proof fails.
-#include <chrono>
+// Times are user CPU seconds. The patch time covers making and compressing the patch; the
+// proof is not timed. Exits with 1 when the proof fails.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -24,7 +25,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 Bytes ReadHostFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,8 +36,12 @@ void WriteHostFile(const char* path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+// The CPU time this process has spent in user mode, in seconds: what the work costs,
+// however busy the machine is.
+double UserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -50,14 +54,14 @@ int main(int argc, char** argv) {
   const Bytes old_image = ReadHostFile(argv[1]);
   const Bytes new_image = ReadHostFile(argv[2]);
 
-  auto start = Clock::now();
+  double start = UserSeconds();
   const Bytes patch = qz::patch::MakeDeltaPatch(old_image, new_image);
   const Bytes shipped_patch = qz::szdd::EncodeSzdd(patch);
-  const double patch_seconds = SecondsSince(start);
+  const double patch_seconds = UserSeconds() - start;
 
-  start = Clock::now();
+  start = UserSeconds();
   const Bytes shipped_file = qz::szdd::EncodeSzdd(new_image);
-  const double szdd_seconds = SecondsSince(start);
+  const double szdd_seconds = UserSeconds() - start;
   const std::size_t greedy_size = qz::szdd::EncodeSzdd(new_image, '_', qz::szdd::Parse::kGreedy).size();
 
   const bool proved = qz::patch::ProvePatch(old_image, new_image, patch, qz::patch::ProofFolder());

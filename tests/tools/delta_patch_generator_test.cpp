@@ -3,6 +3,7 @@
 // where the choice of command is what matters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -51,6 +52,24 @@ struct PatchCase {
 
 void PrintTo(const PatchCase& c, std::ostream* os) { *os << c.name; }
 
+// `old_image` with new bytes inserted after runs of the given lengths: each run is the
+// unchanged tail of an alignment that a block follows, so its counted copy takes every
+// count width (0, short, u8, u16, u32).
+Bytes InsertedAfterRuns(const Bytes& old_image, std::initializer_list<std::size_t> runs) {
+  Bytes result;
+  std::size_t from = 0;
+  std::uint32_t seed = 20;
+  for (const std::size_t run : runs) {
+    result.insert(result.end(), old_image.begin() + static_cast<std::ptrdiff_t>(from),
+                  old_image.begin() + static_cast<std::ptrdiff_t>(from + run));
+    const Bytes inserted = Noise(40, seed++);
+    result.insert(result.end(), inserted.begin(), inserted.end());
+    from += run;
+  }
+  result.insert(result.end(), old_image.begin() + static_cast<std::ptrdiff_t>(from), old_image.end());
+  return result;
+}
+
 std::vector<PatchCase> PatchCases() {
   const Bytes noise = Noise(8192, 1);
   const Bytes large = Noise(300000, 2);
@@ -70,9 +89,15 @@ std::vector<PatchCase> PatchCases() {
        Join({Part(noise, 6000, 8192), Part(noise, 0, 6000)})},
       {"RepeatedBlock", noise, Join({noise, Part(noise, 100, 900)})},
       {"NothingInCommon", Noise(3000, 5), Noise(5000, 6)},
+      // The first alignment starts away from the patcher's first old position.
+      {"StartsWithAMovedBlock", noise, Join({Part(noise, 4000, 8192), Noise(10, 13)})},
+      // An alignment that would run past the old image's end has to stop there.
+      {"GrowsPastTheOldEnd", noise, Join({Part(noise, 50, 8192), Part(noise, 0, 600)})},
       // Unchanged runs past 127, 255 and 65535 bytes need the u8, u16 and u32 counts.
       {"CountWidths", large,
        EveryNthChanged(EveryNthChanged(EveryNthChanged(large, 200, 70000), 100, 300), 10, 20000)},
+      {"InsertionsAfterRunsOfEveryCountWidth", large,
+       InsertedAfterRuns(large, {1, 30, 1, 128, 129, 255, 256, 257, 65535, 65536, 65537, 70000})},
       {"LargerThan64KWithShifts", large,
        Join({EveryNthChanged(Part(large, 0, 150000), 7, 97), Noise(3, 7), Part(large, 150000, 299000)})},
   };
@@ -123,6 +148,23 @@ TEST(GeneratorCommandsTest, CrowdedChangesBecomeOneLiteralBlock) {
   EXPECT_LE(MakeDeltaPatch(old_image, new_image).size(), 17u + 60u + 17u + 4u);
 }
 
+// Records whose keys moved one record on and whose values changed in two bytes each: no
+// exact match is longer than a dozen bytes, yet following the moved records costs two
+// counted copies per record where new bytes would cost sixteen.
+TEST(GeneratorCommandsTest, FollowsTheOffsetThatChangesFewestBytes) {
+  constexpr std::size_t kRecords = 400, kRecordSize = 16;
+  const Bytes old_image = Noise(kRecords * kRecordSize, 14);
+  Bytes new_image = Part(old_image, kRecordSize, old_image.size());
+  for (std::size_t record = 0; record + 1 < kRecords; ++record) {
+    new_image[record * kRecordSize + 10] ^= 0x5A;
+    new_image[record * kRecordSize + 13] ^= 0xA5;
+  }
+  const Bytes patch = MakeDeltaPatch(old_image, new_image);
+  EXPECT_LE(patch.size(), 2 * 2 * kRecords + 2 * 17 + 4);
+  ScratchFolder scratch;
+  EXPECT_TRUE(patch::ProvePatch(old_image, new_image, patch, scratch.path()));
+}
+
 // Whatever sorts the suffixes (libdivsufsort or our own), the order is the suffixes' order.
 TEST(SuffixArrayTest, SortsSuffixes) {
   const Bytes text = Join({ToBytes("mississippi banana "), Noise(300, 12), ToBytes("banana")});
@@ -138,6 +180,45 @@ TEST(SuffixArrayTest, SortsSuffixes) {
   const patch::SuffixArray::Match match = suffixes.Longest(pattern);
   EXPECT_EQ(match.length, 6u);
   EXPECT_EQ(Part(text, match.position, match.position + 6), ToBytes("banana"));
+}
+
+// The longest run against every start of a text of few letters (many long repeats), with
+// patterns whose first two bytes the text never holds, one-byte patterns, and patterns that
+// sort before or after every suffix.
+TEST(SuffixArrayTest, FindsTheLongestRunForEveryPattern) {
+  std::mt19937 engine(15);
+  Bytes text(2000);
+  for (std::uint8_t& byte : text) byte = static_cast<std::uint8_t>('a' + engine() % 3);
+  text.back() = 'z';
+  const patch::SuffixArray suffixes(text);
+  auto longest_by_hand = [&](const Bytes& pattern) {
+    std::uint32_t longest = 0;
+    for (std::size_t start = 0; start < text.size(); ++start) {
+      std::uint32_t length = 0;
+      while (start + length < text.size() && length < pattern.size() &&
+             text[start + length] == pattern[length]) {
+        ++length;
+      }
+      longest = std::max(longest, length);
+    }
+    return longest;
+  };
+  std::vector<Bytes> patterns = {ToBytes("a"), ToBytes("z"), ToBytes("zz"), ToBytes("az"),
+                                 ToBytes("ad"), ToBytes("d"), ToBytes("`"), ToBytes("{{"),
+                                 ToBytes("cz"), ToBytes("ccccccccccccccccccccccc")};
+  for (int i = 0; i < 200; ++i) {
+    const std::size_t from = engine() % text.size();
+    Bytes pattern = Part(text, from, std::min(text.size(), from + 1 + engine() % 40));
+    pattern.push_back(static_cast<std::uint8_t>('a' + engine() % 4));
+    patterns.push_back(pattern);
+  }
+  for (const Bytes& pattern : patterns) {
+    const patch::SuffixArray::Match match = suffixes.Longest(pattern);
+    const std::string shown(pattern.begin(), pattern.end());
+    ASSERT_EQ(match.length, longest_by_hand(pattern)) << shown;
+    EXPECT_EQ(Part(text, match.position, match.position + match.length), Part(pattern, 0, match.length))
+        << shown;
+  }
 }
 
 }  // namespace

@@ -22,10 +22,11 @@ struct Alignment {
 //
 // Compiled code changes by small shifts everywhere: inserting a few bytes moves every
 // later address, so long stretches of the new file match the old one with a byte or two
-// in every few dozen changed. Exact matches alone would break them into many short
-// pieces; instead, a stretch that an exact match starts is extended forwards and
-// backwards for as long as more than half of its bytes still agree, and a new
-// alignment is only taken where an exact match from elsewhere clearly beats the current one.
+// in every few dozen changed, and tables of addresses follow an old table at an offset that
+// no long exact match shows (every record differs in a few bytes). The alignments are the
+// cheapest way through the new image over the offsets that exact matches of a few bytes
+// point to, priced as the commands will cost: a changed byte inside an alignment a counted
+// copy, a new byte a literal, the start of an alignment a block record.
 std::vector<Alignment> AlignImages(std::span<const std::uint8_t> old_image,
                                    std::span<const std::uint8_t> new_image);
 

@@ -20,55 +20,64 @@ std::uint64_t CountedCopyBytes(std::uint32_t count) {
   return 6;
 }
 
+// The bytes of the counted copy that copies a run of `count` unchanged bytes before a block.
+std::uint64_t PendingCopyBytes(std::uint32_t count) { return count == 0 ? 0 : CountedCopyBytes(count - 1); }
+
 // The writer's view while it walks the alignments: where the patcher's old position is,
-// and the unchanged old run that is still to be copied.
+// and how many unchanged old bytes from there are still to be copied.
 class CommandStream {
  public:
-  explicit CommandStream(PatchWriter& writer) : writer_(writer) {}
+  CommandStream(std::span<const std::uint8_t> old_image, PatchWriter& writer)
+      : old_image_(old_image), writer_(writer) {}
 
-  // Starts an alignment: the run left over from the previous one and the new bytes after
-  // it go out in one block that also moves the old position to the alignment's start.
+  // Starts an alignment: the run left over from the previous one, then a block with the
+  // new bytes after it that moves the old position to the alignment's start.
   void StartAlignment(std::uint32_t old_start, std::span<const std::uint8_t> extra) {
-    if (pending_length_ != 0 || !extra.empty() || old_position_ != old_start) {
-      writer_.Block(pending_from_, pending_length_, Bytes(extra.begin(), extra.end()), old_start);
-    }
-    old_position_ = old_start;
-    pending_from_ = old_start;
-    pending_length_ = 0;
+    CopyPending();
+    if (!extra.empty() || old_position_ != old_start) CarryLiterals(extra, old_start);
   }
 
   // The old bytes up to `old_offset` are unchanged: they join the pending run.
-  void KeepUpTo(std::uint32_t old_offset) { pending_length_ = old_offset - pending_from_; }
+  void KeepUpTo(std::uint32_t old_offset) { pending_length_ = old_offset - old_position_; }
 
   // The pending run, then one changed byte in place of the old byte after it.
   void Substitute(std::uint8_t replacement) {
     writer_.Copy(pending_length_, replacement);
-    old_position_ = pending_from_ + pending_length_ + 1;
-    pending_from_ = old_position_;
+    old_position_ += pending_length_ + 1;
     pending_length_ = 0;
   }
 
   // The pending run, then `literal` in place of as many old bytes.
   void Replace(std::span<const std::uint8_t> literal) {
-    const std::uint32_t next = pending_from_ + pending_length_ + static_cast<std::uint32_t>(literal.size());
-    writer_.Block(pending_from_, pending_length_, Bytes(literal.begin(), literal.end()), next);
-    old_position_ = next;
-    pending_from_ = next;
-    pending_length_ = 0;
+    CopyPending();
+    CarryLiterals(literal, old_position_ + static_cast<std::uint32_t>(literal.size()));
   }
 
   // The pending run and the new bytes at the very end.
   void Finish(std::span<const std::uint8_t> extra) {
-    if (pending_length_ != 0 || !extra.empty()) {
-      writer_.Block(pending_from_, pending_length_, Bytes(extra.begin(), extra.end()),
-                    pending_from_ + pending_length_);
-    }
+    CopyPending();
+    if (!extra.empty()) CarryLiterals(extra, old_position_);
   }
 
  private:
+  // The pending run as a counted copy whose replacement is the run's own last byte.
+  void CopyPending() {
+    if (pending_length_ == 0) return;
+    old_position_ += pending_length_;
+    writer_.Copy(pending_length_ - 1, old_image_[old_position_ - 1]);
+    pending_length_ = 0;
+  }
+
+  // A block that copies nothing (from offset 0, as good as any), writes `literal` and
+  // sets the old position.
+  void CarryLiterals(std::span<const std::uint8_t> literal, std::uint32_t next_old_position) {
+    writer_.Block(0, 0, Bytes(literal.begin(), literal.end()), next_old_position);
+    old_position_ = next_old_position;
+  }
+
+  std::span<const std::uint8_t> old_image_;
   PatchWriter& writer_;
   std::uint32_t old_position_ = 0;  // the patcher's, after the commands written so far
-  std::uint32_t pending_from_ = 0;
   std::uint32_t pending_length_ = 0;
 };
 
@@ -106,7 +115,9 @@ std::vector<ChangeStep> PlanChanges(const std::vector<std::uint32_t>& changed) {
     step[i + 1] = {i, i, false};
     const std::size_t lowest = i + 1 > kLongestLiteralGroup ? i + 1 - kLongestLiteralGroup : 0;
     for (std::size_t h = i + 1; h-- > lowest;) {
-      const std::uint64_t group = cost[h] + kBlockBytes + (changed[i] - changed[h] + 1);
+      const std::uint32_t unchanged_before_group = changed[h] - (h == 0 ? 0 : changed[h - 1] + 1);
+      const std::uint64_t group = cost[h] + PendingCopyBytes(unchanged_before_group) + kBlockBytes +
+                                  (changed[i] - changed[h] + 1);
       if (group < cost[i + 1]) {
         cost[i + 1] = group;
         step[i + 1] = {h, i, true};
@@ -123,7 +134,7 @@ std::vector<ChangeStep> PlanChanges(const std::vector<std::uint32_t>& changed) {
 
 void WriteCommands(std::span<const std::uint8_t> old_image, std::span<const std::uint8_t> new_image,
                    const std::vector<Alignment>& alignments, PatchWriter& writer) {
-  CommandStream stream(writer);
+  CommandStream stream(old_image, writer);
   std::span<const std::uint8_t> extra;  // the new bytes after the previous alignment
   for (const Alignment& alignment : alignments) {
     stream.StartAlignment(alignment.old_start, extra);

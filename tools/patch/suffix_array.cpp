@@ -40,6 +40,14 @@ std::vector<std::int32_t> SortByDoubling(std::span<const std::uint8_t> text) {
 }
 #endif
 
+constexpr std::size_t kBucketCount = std::size_t{1} << 16;
+
+// The bucket of a suffix or pattern: its first two bytes. A one-byte suffix sorts just
+// before the longer ones that start with its byte, so it counts as that byte and 0.
+std::size_t BucketOf(std::span<const std::uint8_t> bytes) {
+  return (std::size_t{bytes[0]} << 8) | (bytes.size() > 1 ? bytes[1] : 0);
+}
+
 std::uint32_t CommonLength(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
   const std::size_t limit = std::min(a.size(), b.size());
   std::size_t length = 0;
@@ -63,14 +71,29 @@ std::vector<std::int32_t> SortSuffixes(std::span<const std::uint8_t> text) {
 }
 
 SuffixArray::SuffixArray(std::span<const std::uint8_t> text)
-    : text_(text), suffixes_(SortSuffixes(text)) {}
+    : text_(text), suffixes_(SortSuffixes(text)), bucket_starts_(kBucketCount + 1) {
+  std::vector<std::uint32_t> counts(kBucketCount);
+  for (const std::int32_t suffix : suffixes_) {
+    ++counts[BucketOf(text_.subspan(static_cast<std::size_t>(suffix)))];
+  }
+  for (std::size_t k = 0; k < kBucketCount; ++k) bucket_starts_[k + 1] = bucket_starts_[k] + counts[k];
+}
 
 SuffixArray::Match SuffixArray::Longest(std::span<const std::uint8_t> pattern) const {
   if (suffixes_.empty() || pattern.empty()) return {};
   // Narrow [low, high] to two neighbours around where the pattern sorts; the longest
-  // common run is with one of them.
-  std::size_t low = 0;
-  std::size_t high = suffixes_.size() - 1;
+  // common run is with one of them. The suffixes that share the pattern's first two bytes
+  // fill its bucket; when fewer than two do, the longest run is with the bucket's own
+  // suffix or one next to it (sharing at most the first byte).
+  const std::size_t bucket = BucketOf(pattern);
+  std::size_t low = bucket_starts_[bucket];
+  std::size_t high = bucket_starts_[bucket + 1];
+  if (high - low >= 2) {
+    high -= 1;
+  } else {
+    low = low > 0 ? low - 1 : 0;
+    high = std::min(high, suffixes_.size() - 1);
+  }
   while (high - low > 1) {
     const std::size_t middle = low + (high - low) / 2;
     const std::span<const std::uint8_t> suffix = text_.subspan(static_cast<std::size_t>(suffixes_[middle]));

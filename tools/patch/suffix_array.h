@@ -25,6 +25,11 @@ class SuffixArray {
  private:
   std::span<const std::uint8_t> text_;
   std::vector<std::int32_t> suffixes_;
+  // bucket_starts_[k]: the first sorted index whose suffix sorts at or after the two bytes
+  // k (the first byte high); one more entry closes the last bucket. A search starts in its
+  // pattern's bucket: a few steps there instead of the whole array's depth, most of them
+  // cache misses.
+  std::vector<std::uint32_t> bucket_starts_;
 };
 
 // The suffixes' start positions in sorted order (exposed for tests of the sorting).
