@@ -83,7 +83,7 @@ TEST(MakeDeltaPatchTest, SmallEditsMakeASmallPatch) {
   const Bytes old_image = Noise(10000, 5);
   const Bytes new_image = WithBytesChanged(old_image, {17, 5000, 5001, 9999});
   EXPECT_LT(MakeDeltaPatch(old_image, new_image).size(), 40u);
-  EXPECT_LE(MakeDeltaPatch(old_image, old_image).size(), 4u + 17u) << "one block copying it all";
+  EXPECT_LE(MakeDeltaPatch(old_image, old_image).size(), 4u + 17u) << "one command copying it all";
 }
 
 }  // namespace
