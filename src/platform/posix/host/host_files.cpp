@@ -32,9 +32,7 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   }
   // The lookup's own status of the name serves, unless it is a link, whose target counts.
   struct stat info;
-  const bool known = where.link_status && !S_ISLNK(where.link_status->st_mode);
-  if (known) info = *where.link_status;
-  const bool existed = known || host::Status(where.path, info);
+  const bool existed = StatusOf(where, info, /*follow=*/true);
   if (existed) {
     // Windows refuses to open a folder as a file, to write a read-only file and to
     // create a read-only file anew.
@@ -59,7 +57,7 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   // write-only open reads too on the host; the handle table keeps the Windows access.
   int flags = access.write || !existed ? O_RDWR : O_RDONLY;
   if (!existed) flags |= O_CREAT;
-  const int fd = host::Open(where.path, flags, 0666);
+  const int fd = host::Open(where.at(), flags, 0666);
   if (fd < 0) {
     SetPathErrorFromErrno(where, errno);
     return -1;
