@@ -265,5 +265,24 @@ TEST_F(PrefixTest, KeptFoldersFollowEveryChangeOnTheWay) {
   }
 }
 
+// A deletion's claim on the file ends with the call while another name still leads to the
+// file (the last name's descriptor alone is closed later, in the background).
+TEST_F(PrefixTest, DeletingOneNameLeavesTheOtherFreeToOpen) {
+  MakeFolder("drive_c/Work");
+  const std::string work = prefix_ + "/drive_c/Work/";
+  std::ofstream(work + "a.txt") << "content";
+  fs::create_hard_link(work + "a.txt", work + "b.txt");
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(DeleteFile("C:\\Work\\a.txt")) << LastError();
+    FileHandle other = OpenFile("C:\\Work\\b.txt", OpenMode::kReadWriteExclusiveExisting);
+    ASSERT_TRUE(other.valid()) << "round " << round << ", error " << LastError();
+    ASSERT_TRUE(CloseFile(other));
+    fs::create_hard_link(work + "b.txt", work + "a.txt");
+  }
+  ASSERT_TRUE(DeleteFile("C:\\Work\\a.txt"));
+  ASSERT_TRUE(DeleteFile("C:\\Work\\b.txt"));
+  EXPECT_FALSE(PathExists("C:\\Work\\b.txt"));
+}
+
 }  // namespace
 }  // namespace qz::platform::posix

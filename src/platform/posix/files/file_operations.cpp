@@ -10,6 +10,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "platform/posix/host/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/host_paths.h"
@@ -167,9 +168,11 @@ bool DeleteFile(std::string_view path) {
   if (S_ISDIR(info.st_mode) || posix::IsReadOnly(info)) return Failed(kErrorAccessDenied);
   // A file that is open anywhere cannot be deleted: our opens never share deletion. The
   // claim is held until the name is gone, so no open can slip in between.
-  const UniqueDescriptor claim(S_ISREG(info.st_mode) ? OpenForClaim(where.at()) : -1);
+  UniqueDescriptor claim(S_ISREG(info.st_mode) ? OpenForClaim(where.at()) : -1);
   if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
   if (!host::Delete(where.at())) return FailedWithErrno();
+  // Its last close frees the file's blocks, which the host may take its time over.
+  if (claim.valid()) posix::CloseAfterDeletion(claim.release());
   return true;
 }
 
@@ -199,6 +202,8 @@ bool PathExists(std::string_view path) {
 }
 
 std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
+  // Every file deleted so far has given its space back, as on Windows.
+  posix::FinishDeletions();
   const HostPathLookup where = LookUpHostPath(folder);
   struct stat info;
   struct statvfs space;

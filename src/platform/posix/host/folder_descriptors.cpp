@@ -88,12 +88,15 @@ class FolderDescriptors {
     }
     if (path.empty() || path.front() != '/') return nullptr;
     Kept kept;
-    const int descriptor = Resolve(path, kept.steps);
-    if (descriptor < 0) {
+    UniqueDescriptor descriptor(Resolve(path, kept.steps));
+    struct stat info;
+    if (!descriptor.valid() || !host::OpenStatus(descriptor.get(), info)) {
       for (const Step& step : kept.steps) Watches().Release(step.watch);
       return nullptr;
     }
-    kept.folder = std::make_shared<const HeldFolder>(descriptor);
+    const bool reports = ReportsEveryChange(descriptor.get());
+    kept.folder = std::make_shared<const HeldFolder>(descriptor.release(),
+                                                     HeldFolder::Identity{info.st_dev, info.st_ino}, reports);
     kept.last_used = ++uses_;
     if (kept_.size() >= kMostKept) ForgetLeastUsed();
     for (const Step& step : kept.steps) by_watch_[step.watch].push_back(path);

@@ -12,23 +12,35 @@
 // through are watched too. A mount made over a folder on the way is not reported.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qz::platform::posix {
 
 // A host folder held open (O_PATH) for calls relative to it; closed with its last holder.
 class HeldFolder {
  public:
-  explicit HeldFolder(int descriptor) : descriptor_(descriptor) {}
+  using Identity = std::pair<dev_t, ino_t>;
+
+  HeldFolder(int descriptor, Identity identity, bool reports_every_change)
+      : descriptor_(descriptor), identity_(identity), reports_every_change_(reports_every_change) {}
   ~HeldFolder();
   HeldFolder(const HeldFolder&) = delete;
   HeldFolder& operator=(const HeldFolder&) = delete;
 
   int descriptor() const { return descriptor_; }
+  Identity identity() const { return identity_; }
+  // Whether the kernel reports every change of the folder's own names, made by any
+  // process (it lies on a local file system).
+  bool reports_every_change() const { return reports_every_change_; }
 
  private:
   int descriptor_;
+  Identity identity_;
+  bool reports_every_change_;
 };
 
 // The kept descriptor of the folder at the absolute host path `folder`, opened (and its

@@ -61,10 +61,16 @@ class FolderListings {
     Watches().Listen([this](const ChangeReport& report) { Apply(report); });
   }
 
-  std::optional<std::string> Find(const std::string& folder, std::string_view name, int folder_descriptor) {
+  std::optional<std::string> Find(const std::string& folder, std::string_view name, const HeldFolder* held) {
+    // The reports alone keep such a listing exact: the folder's time need not be asked.
+    if (held != nullptr && held->reports_every_change()) {
+      if (Listing* listing = Kept(held->identity())) {
+        listing->last_used = ++uses_;
+        return listing->Find(name);
+      }
+    }
     struct stat info;
-    const bool found = folder_descriptor >= 0 ? host::OpenStatus(folder_descriptor, info)
-                                              : host::Status(folder, info);
+    const bool found = held != nullptr ? host::OpenStatus(held->descriptor(), info) : host::Status(folder, info);
     if (!found || !S_ISDIR(info.st_mode)) return std::nullopt;
     Listing* listing = Kept(IdentityOf(info));
     if (listing != nullptr && !listing->modified) listing->modified = info.st_mtim;
@@ -180,8 +186,8 @@ FolderListings& Listings() {
 }  // namespace
 
 std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
-                                                int folder_descriptor) {
-  return Listings().Find(folder, name, folder_descriptor);
+                                                const HeldFolder* held) {
+  return Listings().Find(folder, name, held);
 }
 
 }  // namespace qz::platform::posix

@@ -15,14 +15,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/host/folder_descriptors.h"
+
 namespace qz::platform::posix {
 
 // The name in the host folder that spells `name` in other letter case; nothing when the
 // folder holds no such name or cannot be read. When several names differ only in letter
-// case (the host allows it), the first in byte order. `folder_descriptor`, when not -1,
-// is the folder held open (folder_descriptors.h), whose status then costs no path walk.
-// Called with the watches' lock held and their reports taken in.
+// case (the host allows it), the first in byte order. `held`, when not null, is the folder
+// held open (folder_descriptors.h): its status then costs no path walk, and none at all
+// while its listing is kept and the kernel reports every change of its names. Called with
+// the watches' lock held and their reports taken in.
 std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
-                                                int folder_descriptor = -1);
+                                                const HeldFolder* held = nullptr);
 
 }  // namespace qz::platform::posix

@@ -97,16 +97,17 @@ struct NameFound {
   bool missing = false;               // no such name in any letter case
 };
 
-// The name in `folder` (held open as `held`, when not -1) that spells `name`: the name
+// The name in `folder` (held open as `held`, when not null) that spells `name`: the name
 // itself when it exists as spelt (the common case, one status call, whose result `found`
 // keeps), else the folder's name that matches it without regard to letter case, else
 // `name` as given.
-std::string NameInFolder(const std::string& folder, int held, const std::string& name,
+std::string NameInFolder(const std::string& folder, const HeldFolder* held, const std::string& name,
                          NameFound* found = nullptr) {
   if (name == "..") return name;
   struct stat info;
-  const std::string whole = held < 0 ? folder + "/" + name : std::string();
-  const host::At at = held < 0 ? host::At{AT_FDCWD, whole.c_str()} : host::At{held, name.c_str()};
+  const std::string whole = held == nullptr ? folder + "/" + name : std::string();
+  const host::At at =
+      held == nullptr ? host::At{AT_FDCWD, whole.c_str()} : host::At{held->descriptor(), name.c_str()};
   if (host::LinkStatus(at, info)) {
     if (found != nullptr) found->status = info;
     return name;
@@ -162,7 +163,7 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
       lookup.folder = folder;
       lookup.name_as_given = names.back();
       lookup.folder_exists = true;
-      lookup.name = NameInFolder(folder, held ? held->descriptor() : -1, names.back(), &found);
+      lookup.name = NameInFolder(folder, held.get(), names.back(), &found);
       lookup.path = folder + "/" + lookup.name;
       lookup.link_status = found.status;
       lookup.missing = found.missing;
@@ -179,7 +180,7 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
     // Once a folder is missing nothing below it exists, so the names stay as given.
     const bool last = i + 1 == names.size();
     NameFound found;
-    const std::string name = folder_exists ? NameInFolder(folder, -1, names[i], &found) : names[i];
+    const std::string name = folder_exists ? NameInFolder(folder, nullptr, names[i], &found) : names[i];
     if (last) {
       lookup.folder = folder;
       lookup.name_as_given = names[i];
