@@ -9,6 +9,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -184,6 +188,100 @@ TEST_F(PrefixTest, LookupSeesEveryChangeToAFolderAtOnce) {
   EXPECT_EQ(HostPath("C:\\WORK\\FRESH.TXT"), work + "fresh.txt");
   EXPECT_EQ(HostPath("C:\\WORK\\OTHER.TXT"), work + "OTHER.TXT") << "the old folder's names are gone";
   EXPECT_EQ(HostPath("C:\\OLD\\OTHER.TXT"), prefix_ + "/drive_c/Old/other.txt");
+}
+
+// Calls on a file name it relative to a kept descriptor of its folder (folder_descriptors.h),
+// without walking the path through the prefix again. Every change on the way to the
+// folder, made on the host or by another process, is seen by the very next call.
+TEST_F(PrefixTest, KeptFoldersFollowEveryChangeOnTheWay) {
+  const auto touch = [&](const std::string& relative) {
+    fs::create_directories(fs::path(prefix_ + "/" + relative).parent_path());
+    std::ofstream(prefix_ + "/" + relative).put('x');
+  };
+  // Puts a link in place of another at once, as "ln -sfn" does.
+  const auto relink = [&](const std::string& target, const std::string& relative) {
+    fs::create_directory_symlink(target, prefix_ + "/new-link");
+    fs::rename(prefix_ + "/new-link", prefix_ + "/" + relative);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // made first, under the prefix
+    std::function<void()> change;    // made after a first lookup of every path below
+    std::vector<std::pair<const char*, bool>> exist_after;
+    std::pair<std::string, std::string> link = {};  // made first: target, name under the prefix
+  };
+  const Case cases[] = {
+      {"the folder renamed and another put in its place",
+       {"drive_c/Work/a.txt"},
+       [&] {
+         fs::rename(prefix_ + "/drive_c/Work", prefix_ + "/drive_c/Old");
+         touch("drive_c/Work/b.txt");
+       },
+       {{"C:\\Work\\a.txt", false}, {"C:\\Work\\b.txt", true}, {"C:\\Old\\a.txt", true}}},
+      {"the folder deleted and made anew",
+       {"drive_c/Work/a.txt"},
+       [&] {
+         fs::remove_all(prefix_ + "/drive_c/Work");
+         touch("drive_c/Work/b.txt");
+       },
+       {{"C:\\Work\\a.txt", false}, {"C:\\Work\\b.txt", true}}},
+      {"a folder further up renamed",
+       {"drive_c/Top/Work/a.txt"},
+       [&] { fs::rename(prefix_ + "/drive_c/Top", prefix_ + "/drive_c/Gone"); },
+       {{"C:\\Top\\Work\\a.txt", false}, {"C:\\Gone\\Work\\a.txt", true}}},
+      {"the drive mapped elsewhere",
+       {"drive_c/Work/a.txt", "drive_d/Work/d.txt"},
+       [&] { relink("../drive_d", "dosdevices/c:"); },
+       {{"C:\\Work\\a.txt", false}, {"C:\\Work\\d.txt", true}}},
+      {"a link on the way led elsewhere",
+       {"drive_c/Real1/Work/a.txt", "drive_c/Real2/Work/b.txt"},
+       [&] { relink("Real2", "drive_c/Link"); },
+       {{"C:\\Link\\Work\\a.txt", false}, {"C:\\Link\\Work\\b.txt", true}},
+       {"Real1", "drive_c/Link"}},
+      {"the folder replaced by another process",
+       {"drive_c/Work/a.txt"},
+       [&] {
+         InAnotherProcess([&] {
+           // The child starts from what the parent kept, and its lookups see its own change.
+           if (!PathExists("C:\\Work\\a.txt")) _exit(1);
+           fs::rename(prefix_ + "/drive_c/Work", prefix_ + "/drive_c/Old");
+           touch("drive_c/Work/b.txt");
+           if (PathExists("C:\\Work\\a.txt") || !PathExists("C:\\Work\\b.txt")) _exit(1);
+         });
+       },
+       {{"C:\\Work\\a.txt", false}, {"C:\\Work\\b.txt", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& entry : fs::directory_iterator(prefix_)) fs::remove_all(entry.path());
+    MakeFolder("dosdevices");
+    fs::create_directory_symlink("../drive_c", prefix_ + "/dosdevices/c:");
+    for (const std::string& file : c.files) touch(file);
+    if (!c.link.first.empty()) fs::create_directory_symlink(c.link.first, prefix_ + "/" + c.link.second);
+    for (const auto& [path, exists] : c.exist_after) PathExists(path);  // keeps their folders
+    ASSERT_TRUE(PathExists(c.exist_after.front().first));
+    c.change();
+    for (const auto& [path, exists] : c.exist_after) EXPECT_EQ(PathExists(path), exists) << path;
+  }
+}
+
+// A deletion's claim on the file ends with the call while another name still leads to the
+// file (the last name's descriptor alone is closed later, in the background).
+TEST_F(PrefixTest, DeletingOneNameLeavesTheOtherFreeToOpen) {
+  MakeFolder("drive_c/Work");
+  const std::string work = prefix_ + "/drive_c/Work/";
+  std::ofstream(work + "a.txt") << "content";
+  fs::create_hard_link(work + "a.txt", work + "b.txt");
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_TRUE(DeleteFile("C:\\Work\\a.txt")) << LastError();
+    FileHandle other = OpenFile("C:\\Work\\b.txt", OpenMode::kReadWriteExclusiveExisting);
+    ASSERT_TRUE(other.valid()) << "round " << round << ", error " << LastError();
+    ASSERT_TRUE(CloseFile(other));
+    fs::create_hard_link(work + "b.txt", work + "a.txt");
+  }
+  ASSERT_TRUE(DeleteFile("C:\\Work\\a.txt"));
+  ASSERT_TRUE(DeleteFile("C:\\Work\\b.txt"));
+  EXPECT_FALSE(PathExists("C:\\Work\\b.txt"));
 }
 
 }  // namespace

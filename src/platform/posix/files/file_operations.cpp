@@ -10,6 +10,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "platform/posix/host/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/host_paths.h"
@@ -32,7 +33,7 @@ using posix::UniqueDescriptor;
 // The path's status (links followed), or the missing-path error and false.
 bool StatExisting(const HostPathLookup& where, struct stat& info) {
   if (where.path.empty()) return Failed(kErrorPathNotFound);
-  if (host::Status(where.path, info)) return true;
+  if (posix::StatusOf(where, info, /*follow=*/true)) return true;
   posix::SetPathErrorFromErrno(where, errno);
   return false;
 }
@@ -97,7 +98,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
     // Windows' copy removes a target it could not complete: a partial copy would pass
     // for the file. The error of the failed write stays the call's.
     const std::uint32_t error = LastError();
-    host::Delete(target_path.path);
+    host::Delete(target_path.at());
     SetLastError(error);
     return false;
   }
@@ -115,8 +116,9 @@ bool MoveFile(std::string_view from, std::string_view to) {
   if (target_path.path.empty() || !target_path.folder_exists) return Failed(kErrorPathNotFound);
 
   std::string target = target_path.path;
+  host::At target_at = target_path.at();
   struct stat target_info;
-  if (host::Status(target, target_info)) {
+  if (posix::StatusOf(target_path, target_info, /*follow=*/true)) {
     const bool same_file =
         target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino;
     // Windows fails a move onto an existing name, unless it only changes the letter case
@@ -124,17 +126,20 @@ bool MoveFile(std::string_view from, std::string_view to) {
     if (!same_file) return Failed(kErrorAlreadyExists);
     target = target_path.folder + "/" + target_path.name_as_given;
     if (target == source_path.path) return true;
+    target_at = target_path.held_folder
+                    ? host::At{target_path.held_folder->descriptor(), target_path.name_as_given.c_str()}
+                    : host::At{AT_FDCWD, target.c_str()};
   }
 
   // A file that is open anywhere cannot be renamed: our opens never share deletion.
-  const UniqueDescriptor claim(S_ISDIR(source_info.st_mode) ? -1 : posix::OpenForClaim(source_path.path));
+  const UniqueDescriptor claim(S_ISDIR(source_info.st_mode) ? -1 : posix::OpenForClaim(source_path.at()));
   if (claim.valid() && !posix::ClaimForDeletion(claim.get())) return Failed(kErrorSharingViolation);
 
   // The kernel refuses to replace a name that appeared since the check above; a file
   // system that cannot promise that falls back to the check alone.
   const unsigned flags = target == target_path.path ? RENAME_NOREPLACE : 0;
-  bool renamed = host::Rename(source_path.path, target, flags);
-  if (!renamed && errno == EINVAL && flags != 0) renamed = host::Rename(source_path.path, target);
+  bool renamed = host::Rename(source_path.at(), target_at, flags);
+  if (!renamed && errno == EINVAL && flags != 0) renamed = host::Rename(source_path.at(), target_at);
   if (renamed) return true;
   if (errno == EEXIST) return Failed(kErrorAlreadyExists);
   if (errno == EXDEV && !S_ISDIR(source_info.st_mode)) {
@@ -148,7 +153,7 @@ bool DeleteFile(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   if (where.path.empty()) return Failed(kErrorPathNotFound);
-  if (!host::LinkStatus(where.path, info)) {
+  if (!posix::StatusOf(where, info, /*follow=*/false)) {
     posix::SetPathErrorFromErrno(where, errno);
     return false;
   }
@@ -159,7 +164,7 @@ bool SetAttributesNormal(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   if (!StatExisting(where, info)) return false;
-  if (!host::ChangeMode(where.path, (info.st_mode & 07777) | S_IWUSR)) return FailedWithErrno();
+  if (!host::ChangeMode(where.at(), (info.st_mode & 07777) | S_IWUSR)) return FailedWithErrno();
   return true;
 }
 
@@ -170,7 +175,7 @@ bool SetAttributesReadOnly(std::string_view path) {
   // Windows ignores the read-only attribute of a folder; on the host it would keep even
   // the owner from creating files in it.
   if (S_ISDIR(info.st_mode)) return true;
-  if (!host::ChangeMode(where.path, info.st_mode & 07777 & ~0222u)) return FailedWithErrno();
+  if (!host::ChangeMode(where.at(), info.st_mode & 07777 & ~0222u)) return FailedWithErrno();
   return true;
 }
 
@@ -181,6 +186,8 @@ bool PathExists(std::string_view path) {
 }
 
 std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
+  // Every file deleted so far has given its space back, as on Windows.
+  posix::FinishDeletions();
   const HostPathLookup where = LookUpHostPath(folder);
   struct stat info;
   struct statvfs space;

@@ -1,17 +1,17 @@
-// The kept folder listings behind FindNameIgnoringCase, brought up to date by inotify.
+// The kept folder listings behind FindNameIgnoringCase, brought up to date by the shared
+// change reports (folder_watches.h).
 #include "platform/posix/host/folder_listings.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/posix/host/folder_watches.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/parsers/letter_case.h"
 
@@ -57,12 +57,21 @@ struct Listing {
 
 class FolderListings {
  public:
-  std::optional<std::string> Find(const std::string& folder, std::string_view name) {
-    std::lock_guard guard(mutex_);
-    StartAfterFork();
-    TakeInReports();
+  FolderListings() {
+    Watches().Listen([this](const ChangeReport& report) { Apply(report); });
+  }
+
+  std::optional<std::string> Find(const std::string& folder, std::string_view name, const HeldFolder* held) {
+    // The reports alone keep such a listing exact: the folder's time need not be asked.
+    if (held != nullptr && held->reports_every_change()) {
+      if (Listing* listing = Kept(held->identity())) {
+        listing->last_used = ++uses_;
+        return listing->Find(name);
+      }
+    }
     struct stat info;
-    if (!host::Status(folder, info) || !S_ISDIR(info.st_mode)) return std::nullopt;
+    const bool found = held != nullptr ? host::OpenStatus(held->descriptor(), info) : host::Status(folder, info);
+    if (!found || !S_ISDIR(info.st_mode)) return std::nullopt;
     Listing* listing = Kept(IdentityOf(info));
     if (listing != nullptr && !listing->modified) listing->modified = info.st_mtim;
     if (listing == nullptr || !SameTime(*listing->modified, info.st_mtim)) {
@@ -74,17 +83,6 @@ class FolderListings {
   }
 
  private:
-  // A child made by fork shares the parent's report queue: reading it would take the
-  // parent's reports away. The child starts with a queue and listings of its own.
-  void StartAfterFork() {
-    if (owner_ == getpid()) return;
-    if (queue_ >= 0) host::Close(queue_);
-    listings_.clear();
-    by_watch_.clear();
-    owner_ = getpid();
-    queue_ = host::NewWatchQueue();  // -1 (nothing kept) when the host refuses
-  }
-
   Listing* Kept(const Identity& identity) {
     const auto found = listings_.find(identity);
     return found == listings_.end() ? nullptr : &found->second;
@@ -94,46 +92,29 @@ class FolderListings {
     const auto found = listings_.find(identity);
     if (found == listings_.end()) return;
     by_watch_.erase(found->second.watch);
-    host::RemoveWatch(queue_, found->second.watch);
+    Watches().Release(found->second.watch);
     listings_.erase(found);
   }
 
-  void ForgetAll() {
-    while (!listings_.empty()) Forget(listings_.begin()->first);
-  }
-
-  // Applies every report the kernel has queued: after this, each kept listing holds what
-  // its folder holds now.
-  void TakeInReports() {
-    if (queue_ < 0) return;
-    alignas(struct inotify_event) char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t got = host::ReadSome(queue_, buffer, sizeof(buffer));
-      if (got <= 0) return;  // EAGAIN: nothing more queued
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-        Apply(*event);
-      }
-    }
-  }
-
-  void Apply(const struct inotify_event& event) {
-    if (event.mask & IN_Q_OVERFLOW) {  // reports were lost: nothing kept can be trusted
-      ForgetAll();
+  // Brings the kept listings up to date with one report: afterwards each kept listing
+  // holds what its folder holds now.
+  void Apply(const ChangeReport& report) {
+    if (report.watch == ChangeReport::kAllWatches) {  // reports were lost: nothing kept can be trusted
+      while (!listings_.empty()) Forget(listings_.begin()->first);
       return;
     }
-    const auto watched = by_watch_.find(event.wd);
+    const auto watched = by_watch_.find(report.watch);
     if (watched == by_watch_.end()) return;
     const Identity identity = watched->second;
-    if (event.mask & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) {
+    if (report.events & (IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT)) {
       Forget(identity);
       return;
     }
+    // The shared watch may carry events that another keeper asked for.
+    if ((report.events & kWatchedEvents) == 0 || report.name.empty()) return;
     Listing& listing = listings_.at(identity);
-    const std::string_view name(event.name);  // NUL-padded within event.len
-    if (event.mask & (IN_CREATE | IN_MOVED_TO)) listing.Add(name);
-    if (event.mask & (IN_DELETE | IN_MOVED_FROM)) listing.Remove(name);
+    if (report.events & (IN_CREATE | IN_MOVED_TO)) listing.Add(report.name);
+    if (report.events & (IN_DELETE | IN_MOVED_FROM)) listing.Remove(report.name);
     listing.modified.reset();
   }
 
@@ -144,27 +125,29 @@ class FolderListings {
   // is taken again after the listing: when the path named another folder meanwhile, the
   // watch may be on either, and nothing is kept.
   Listing* ListAnew(const std::string& folder, const struct stat& before) {
-    if (queue_ < 0) return nullptr;
-    const bool watched_already = [&] {
-      const auto kept = listings_.find(IdentityOf(before));
-      return kept != listings_.end();
-    }();
-    const int watch = host::AddWatch(queue_, folder, kWatchedEvents);
+    const bool watched_already = Kept(IdentityOf(before)) != nullptr;
+    const int watch = Watches().Add(folder, kWatchedEvents);
     if (watch < 0) return nullptr;
     struct stat after;
     const std::optional<std::vector<std::string>> names = host::FolderNames(folder);
     if (!names || !host::Status(folder, after) || IdentityOf(after) != IdentityOf(before)) {
-      if (!watched_already && !by_watch_.contains(watch)) host::RemoveWatch(queue_, watch);
+      Watches().Release(watch);
       return nullptr;
     }
     const Identity identity = IdentityOf(after);
     // The kernel keeps one watch per folder: a watch number still filed under another
     // identity belonged to a folder that is gone.
-    if (const auto old = by_watch_.find(watch); old != by_watch_.end() && old->second != identity) {
+    // Its count passes to this listing.
+    const auto old = by_watch_.find(watch);
+    if (old != by_watch_.end() && old->second != identity) {
       listings_.erase(old->second);
       by_watch_.erase(old);
+      Watches().Release(watch);
+    } else if (watched_already) {
+      Watches().Release(watch);  // the listing holds its watch already
+    } else if (listings_.size() >= kMostListings) {
+      ForgetLeastUsed();
     }
-    if (!listings_.contains(identity) && listings_.size() >= kMostListings) ForgetLeastUsed();
     Listing& listing = listings_[identity];
     listing.watch = watch;
     by_watch_[watch] = identity;
@@ -190,9 +173,6 @@ class FolderListings {
     return once.Find(name);
   }
 
-  std::mutex mutex_;
-  pid_t owner_ = -1;
-  int queue_ = -1;
   std::map<Identity, Listing> listings_;
   std::unordered_map<int, Identity> by_watch_;
   std::uint64_t uses_ = 0;
@@ -205,8 +185,9 @@ FolderListings& Listings() {
 
 }  // namespace
 
-std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name) {
-  return Listings().Find(folder, name);
+std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
+                                                const HeldFolder* held) {
+  return Listings().Find(folder, name, held);
 }
 
 }  // namespace qz::platform::posix

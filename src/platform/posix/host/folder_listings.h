@@ -5,20 +5,27 @@
 // run that looks up thousands of names in one folder lists it once, not once a name.
 // The listing stays exact while other processes change the folder: the kernel reports
 // every name created, deleted or renamed in it (inotify), in this process or any other,
-// and the reports are taken in before every search, so a change that has happened is
-// always seen. A folder whose identity (device, inode) changed is listed anew, and so is
-// one whose modification time moved without a report (a file system that does not report).
+// and the reports are taken in before every search (the lookup that searches takes them in,
+// folder_watches.h), so a change that has happened is always seen. A folder whose identity
+// (device, inode) changed is listed anew, and so is one whose modification time moved
+// without a report (a file system that does not report).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/posix/host/folder_descriptors.h"
+
 namespace qz::platform::posix {
 
 // The name in the host folder that spells `name` in other letter case; nothing when the
 // folder holds no such name or cannot be read. When several names differ only in letter
-// case (the host allows it), the first in byte order.
-std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name);
+// case (the host allows it), the first in byte order. `held`, when not null, is the folder
+// held open (folder_descriptors.h): its status then costs no path walk, and none at all
+// while its listing is kept and the kernel reports every change of its names. Called with
+// the watches' lock held and their reports taken in.
+std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
+                                                const HeldFolder* held = nullptr);
 
 }  // namespace qz::platform::posix

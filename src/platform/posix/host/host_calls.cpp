@@ -2,16 +2,25 @@
 #include "platform/posix/host/host_calls.h"
 
 #include <dirent.h>
+#include <limits.h>  // PATH_MAX
 #include <stdio.h>  // renameat2
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "platform/posix/host/unique_descriptor.h"
 
 namespace qz::platform::posix::host {
 
-int Open(const std::string& path, int flags, mode_t mode) {
-  return Perform(Operation::kOpen, [&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+namespace {
+At Whole(const std::string& path) { return At{AT_FDCWD, path.c_str()}; }
+}  // namespace
+
+int Open(const std::string& path, int flags, mode_t mode) { return Open(Whole(path), flags, mode); }
+
+int Open(At where, int flags, mode_t mode) {
+  return Perform(Operation::kOpen,
+                 [&] { return ::openat(where.folder, where.name, flags | O_CLOEXEC, mode); });
 }
 
 int OpenUnique(std::string& path_template) {
@@ -84,17 +93,39 @@ off_t Seek(int fd, off_t offset, int whence) {
   return Perform(Operation::kSeek, [&] { return ::lseek(fd, offset, whence); });
 }
 
-bool Status(const std::string& path, struct stat& info) {
-  return Perform(Operation::kStatus, [&] { return ::stat(path.c_str(), &info); }) == 0;
+bool Status(const std::string& path, struct stat& info) { return Status(Whole(path), info); }
+
+bool Status(At where, struct stat& info) {
+  return Perform(Operation::kStatus, [&] { return ::fstatat(where.folder, where.name, &info, 0); }) == 0;
+}
+
+bool LinkStatus(At where, struct stat& info) {
+  return Perform(Operation::kStatus, [&] {
+           return ::fstatat(where.folder, where.name, &info, AT_SYMLINK_NOFOLLOW);
+         }) == 0;
+}
+
+std::optional<std::string> LinkTarget(At where) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = Perform(Operation::kStatus, [&] {
+    return ::readlinkat(where.folder, where.name, target.data(), target.size());
+  });
+  if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
 }
 
 bool FileSystemStatus(const std::string& path, struct statvfs& info) {
   return Perform(Operation::kStatus, [&] { return ::statvfs(path.c_str(), &info); }) == 0;
 }
 
-bool LinkStatus(const std::string& path, struct stat& info) {
-  return Perform(Operation::kStatus, [&] { return ::lstat(path.c_str(), &info); }) == 0;
+std::optional<long> FileSystemKind(int fd) {
+  struct statfs info;
+  if (Perform(Operation::kStatus, [&] { return ::fstatfs(fd, &info); }) != 0) return std::nullopt;
+  return static_cast<long>(info.f_type);
 }
+
+bool LinkStatus(const std::string& path, struct stat& info) { return LinkStatus(Whole(path), info); }
 
 bool OpenStatus(int fd, struct stat& info) {
   return Perform(Operation::kStatus, [&] { return ::fstat(fd, &info); }) == 0;
@@ -104,8 +135,10 @@ bool IsExecutable(const std::string& path) {
   return Perform(Operation::kStatus, [&] { return ::access(path.c_str(), X_OK); }) == 0;
 }
 
-bool ChangeMode(const std::string& path, mode_t mode) {
-  return Perform(Operation::kChangeAttributes, [&] { return ::chmod(path.c_str(), mode); }) == 0;
+bool ChangeMode(const std::string& path, mode_t mode) { return ChangeMode(Whole(path), mode); }
+
+bool ChangeMode(At where, mode_t mode) {
+  return Perform(Operation::kChangeAttributes, [&] { return ::fchmodat(where.folder, where.name, mode, 0); }) == 0;
 }
 
 bool ChangeOpenMode(int fd, mode_t mode) {
@@ -117,13 +150,19 @@ bool SetOpenTimes(int fd, const struct timespec times[2]) {
 }
 
 bool Rename(const std::string& from, const std::string& to, unsigned flags) {
+  return Rename(Whole(from), Whole(to), flags);
+}
+
+bool Rename(At from, At to, unsigned flags) {
   return Perform(Operation::kRename, [&] {
-           return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags);
+           return ::renameat2(from.folder, from.name, to.folder, to.name, flags);
          }) == 0;
 }
 
-bool Delete(const std::string& path) {
-  return Perform(Operation::kDelete, [&] { return ::unlink(path.c_str()); }) == 0;
+bool Delete(const std::string& path) { return Delete(Whole(path)); }
+
+bool Delete(At where) {
+  return Perform(Operation::kDelete, [&] { return ::unlinkat(where.folder, where.name, 0); }) == 0;
 }
 
 bool MakeFolder(const std::string& path, mode_t mode) {

@@ -55,9 +55,18 @@ auto Perform(Operation operation, Call call) {
   }
 }
 
+// Where a call acts: `name` within the folder open as `folder` (a kept folder descriptor,
+// folder_descriptors.h), or with AT_FDCWD a whole path. A name in a kept folder costs the
+// kernel one step instead of a walk of every folder of the path.
+struct At {
+  int folder = AT_FDCWD;
+  const char* name = "";
+};
+
 // Files. Every descriptor is opened close-on-exec, so a started program inherits none
 // (nor the locks on them).
 int Open(const std::string& path, int flags, mode_t mode = 0);
+int Open(At where, int flags, mode_t mode = 0);
 // Creates a file of a unique name from `path_template` ("...XXXXXX", filled in).
 int OpenUnique(std::string& path_template);
 // One read: the count read (0 at the end), or -1.
@@ -79,19 +88,29 @@ off_t Seek(int fd, off_t offset, int whence);
 // Status, of a path (links followed, or not) or of an open file.
 bool Status(const std::string& path, struct stat& info);
 bool LinkStatus(const std::string& path, struct stat& info);
+bool Status(At where, struct stat& info);
+bool LinkStatus(At where, struct stat& info);
+// The target of a link; nothing when it is not one or cannot be read.
+std::optional<std::string> LinkTarget(At where);
 bool OpenStatus(int fd, struct stat& info);
 // The status of the file system that holds the path (statvfs).
 bool FileSystemStatus(const std::string& path, struct statvfs& info);
+// The kind of file system (statfs's f_type) that holds the open file; nothing when the
+// host cannot tell.
+std::optional<long> FileSystemKind(int fd);
 bool IsExecutable(const std::string& path);
 
 // Attributes.
 bool ChangeMode(const std::string& path, mode_t mode);
+bool ChangeMode(At where, mode_t mode);
 bool ChangeOpenMode(int fd, mode_t mode);
 bool SetOpenTimes(int fd, const struct timespec times[2]);
 
 // Names. `flags` are renameat2's (RENAME_NOREPLACE).
 bool Rename(const std::string& from, const std::string& to, unsigned flags = 0);
+bool Rename(At from, At to, unsigned flags = 0);
 bool Delete(const std::string& path);
+bool Delete(At where);
 bool MakeFolder(const std::string& path, mode_t mode = 0777);
 // Creates the folder and every missing folder above it; true when it exists afterwards.
 bool MakeFolders(const std::string& path);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
+#include "platform/posix/host/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/last_error.h"
 #include "platform/posix/host/share_modes.h"
@@ -25,9 +26,9 @@ std::uint32_t SetPathErrorFromErrno(const HostPathLookup& where, int error_numbe
   return SetLastErrorFromErrno(error_number);
 }
 
-int OpenForClaim(const std::string& host_path) {
-  const int fd = host::Open(host_path, O_RDWR);
-  return fd >= 0 ? fd : host::Open(host_path, O_RDONLY);
+int OpenForClaim(host::At file) {
+  const int fd = host::Open(file, O_RDWR);
+  return fd >= 0 ? fd : host::Open(file, O_RDONLY);
 }
 
 bool RemoveFileName(const HostPathLookup& where, const struct stat& present) {
@@ -38,11 +39,15 @@ bool RemoveFileName(const HostPathLookup& where, const struct stat& present) {
   }
   // A file that is open anywhere cannot be deleted: our opens never share deletion. The
   // claim is held until the name is gone, so no open can slip in between.
-  const int claim = S_ISREG(present.st_mode) ? OpenForClaim(where.path) : -1;
+  const int claim = S_ISREG(present.st_mode) ? OpenForClaim(where.at()) : -1;
   const bool claimed = claim < 0 || ClaimForDeletion(claim);
-  const bool removed = claimed && host::Delete(where.path);
+  const bool removed = claimed && host::Delete(where.at());
   const int error = errno;
-  if (claim >= 0) host::Close(claim);
+  if (claim >= 0) {
+    // Its last close frees the file's blocks, which the host may take its time over.
+    if (removed) CloseAfterDeletion(claim);
+    else host::Close(claim);
+  }
   if (!claimed) SetLastError(kErrorSharingViolation);
   else if (!removed) SetLastErrorFromErrno(error);
   return removed;
@@ -54,7 +59,7 @@ namespace {
 // what it names.
 bool RemoveForCreation(const HostPathLookup& where) {
   struct stat present;
-  if (host::LinkStatus(where.path, present)) return RemoveFileName(where, present);
+  if (host::LinkStatus(where.at(), present)) return RemoveFileName(where, present);
   if (errno == ENOENT) return true;
   SetPathErrorFromErrno(where, errno);
   return false;
@@ -71,9 +76,8 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   if (disposition == Disposition::kCreateAnew && !RemoveForCreation(where)) return -1;
   // The lookup's own status of the name serves, unless it is a link, whose target counts.
   struct stat info;
-  const bool known = where.link_status && !S_ISLNK(where.link_status->st_mode);
-  if (known) info = *where.link_status;
-  const bool existed = disposition != Disposition::kCreateAnew && (known || host::Status(where.path, info));
+  // A name cleared for a file made anew is known to be free.
+  const bool existed = disposition != Disposition::kCreateAnew && StatusOf(where, info, /*follow=*/true);
   if (existed) {
     // Windows refuses to open a folder as a file, to write a read-only file and to
     // create a read-only file anew.
@@ -103,7 +107,7 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   if (disposition == Disposition::kCreateNew || disposition == Disposition::kCreateAnew) {
     flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   }
-  const int fd = host::Open(where.path, flags, 0666);
+  const int fd = host::Open(where.at(), flags, 0666);
   if (fd < 0) {
     // Something appeared at the name of a file that must be new.
     if (errno == EEXIST) SetLastError(kErrorFileExists);

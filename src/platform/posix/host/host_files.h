@@ -37,7 +37,7 @@ int OpenWindowsFile(std::string_view windows_path, FileAccess access, FileSharin
 
 // A descriptor to claim a file through before it is deleted or renamed. One that cannot
 // write can still tell whether the file is open elsewhere (see ClaimForDeletion).
-int OpenForClaim(const std::string& host_path);
+int OpenForClaim(host::At file);
 
 // Removes the name `where` whose status (links not followed) is `present`, as Windows'
 // DeleteFile would: never a folder or a read-only file, never a file open anywhere

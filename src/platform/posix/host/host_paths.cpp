@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
+#include "platform/posix/host/folder_descriptors.h"
 #include "platform/posix/host/folder_listings.h"
+#include "platform/posix/host/folder_watches.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/parsers/letter_case.h"
 
@@ -87,18 +91,31 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool rooted) {
   return names;
 }
 
-// The name in `folder` that spells `name`: the name itself when it exists as spelt (the
-// common case, one status call, whose result `status` keeps), else the folder's name that
-// matches it without regard to letter case, else `name` as given.
-std::string NameInFolder(const std::string& folder, const std::string& name,
-                         std::optional<struct stat>* status = nullptr) {
+// What a lookup learnt of its last name.
+struct NameFound {
+  std::optional<struct stat> status;  // of the name as spelt, when it exists
+  bool missing = false;               // no such name in any letter case
+};
+
+// The name in `folder` (held open as `held`, when not null) that spells `name`: the name
+// itself when it exists as spelt (the common case, one status call, whose result `found`
+// keeps), else the folder's name that matches it without regard to letter case, else
+// `name` as given.
+std::string NameInFolder(const std::string& folder, const HeldFolder* held, const std::string& name,
+                         NameFound* found = nullptr) {
   if (name == "..") return name;
   struct stat info;
-  if (host::LinkStatus(folder + "/" + name, info)) {
-    if (status != nullptr) *status = info;
+  const std::string whole = held == nullptr ? folder + "/" + name : std::string();
+  const host::At at =
+      held == nullptr ? host::At{AT_FDCWD, whole.c_str()} : host::At{held->descriptor(), name.c_str()};
+  if (host::LinkStatus(at, info)) {
+    if (found != nullptr) found->status = info;
     return name;
   }
-  return FindNameIgnoringCase(folder, name).value_or(name);
+  const int error = errno;
+  if (std::optional<std::string> other = FindNameIgnoringCase(folder, name, held)) return *other;
+  if (found != nullptr) found->missing = error == ENOENT;
+  return name;
 }
 
 }  // namespace
@@ -128,18 +145,29 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
   const bool rooted = drive != '\0';
   const std::vector<std::string> names = SplitComponents(rest, rooted);
 
+  // The kept folders and listings are brought up to date once for the whole lookup.
+  FolderWatches& watches = Watches();
+  const std::unique_lock<std::mutex> lock = watches.Lock();
+  watches.TakeInReports();
+
   if (!names.empty()) {
     // Most paths name an existing folder spelt as it is on the disk, on a drive that
-    // dosdevices maps: one status call of the whole folder path tells, where the walk
-    // below makes two per name. The walk would find exactly these names, so only the
-    // last one is left to look up.
+    // dosdevices maps: a kept descriptor of the folder, or one status call of the whole
+    // folder path, tells, where the walk below makes two per name. The walk would find
+    // exactly these names, so only the last one is left to look up.
     std::string folder = rooted ? DeviceOf(drive) : std::string(".");
     for (std::size_t i = 0; i + 1 < names.size(); ++i) folder += "/" + names[i];
-    if (IsFolder(folder)) {
+    std::shared_ptr<const HeldFolder> held = rooted ? KeptFolder(folder) : nullptr;
+    if (held != nullptr || IsFolder(folder)) {
+      NameFound found;
       lookup.folder = folder;
       lookup.name_as_given = names.back();
       lookup.folder_exists = true;
-      lookup.path = folder + "/" + NameInFolder(folder, names.back(), &lookup.link_status);
+      lookup.name = NameInFolder(folder, held.get(), names.back(), &found);
+      lookup.path = folder + "/" + lookup.name;
+      lookup.link_status = found.status;
+      lookup.missing = found.missing;
+      lookup.held_folder = std::move(held);
       return lookup;
     }
   }
@@ -151,14 +179,16 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     // Once a folder is missing nothing below it exists, so the names stay as given.
     const bool last = i + 1 == names.size();
-    const std::string name =
-        folder_exists ? NameInFolder(folder, names[i], last ? &lookup.link_status : nullptr)
-                      : names[i];
+    NameFound found;
+    const std::string name = folder_exists ? NameInFolder(folder, nullptr, names[i], &found) : names[i];
     if (last) {
       lookup.folder = folder;
       lookup.name_as_given = names[i];
       lookup.folder_exists = folder_exists;
+      lookup.name = name;
       lookup.path = folder + "/" + name;
+      lookup.link_status = found.status;
+      lookup.missing = found.missing;
       return lookup;
     }
     folder += "/" + name;
@@ -173,5 +203,17 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
 }
 
 std::string HostPath(std::string_view windows_path) { return LookUpHostPath(windows_path).path; }
+
+bool StatusOf(const HostPathLookup& where, struct stat& info, bool follow) {
+  if (where.missing) {
+    errno = ENOENT;
+    return false;
+  }
+  if (where.link_status && !(follow && S_ISLNK(where.link_status->st_mode))) {
+    info = *where.link_status;
+    return true;
+  }
+  return follow ? host::Status(where.at(), info) : host::LinkStatus(where.at(), info);
+}
 
 }  // namespace qz::platform::posix

@@ -4,9 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/posix/host/folder_descriptors.h"
+#include "platform/posix/host/host_calls.h"
 
 namespace qz::platform::posix {
 
@@ -34,7 +38,24 @@ struct HostPathLookup {
   // The status of `path` itself (links not followed) when the lookup found it as spelt;
   // an open uses it rather than asking again.
   std::optional<struct stat> link_status;
+  // `folder` exists and holds no name that spells the last component in any letter case,
+  // as the lookup found it.
+  bool missing = false;
+  // `folder` held open when the lookup found it kept (folder_descriptors.h), and the last
+  // component as `path` spells it: the calls on the file name it through at().
+  std::shared_ptr<const HeldFolder> held_folder;
+  std::string name;
+
+  // Where host calls on `path` act: its name in the held folder, else the whole path.
+  host::At at() const {
+    return held_folder ? host::At{held_folder->descriptor(), name.c_str()} : host::At{AT_FDCWD, path.c_str()};
+  }
 };
 HostPathLookup LookUpHostPath(std::string_view windows_path);
+
+// The status of the file a lookup names, links followed (`follow`) or not: the lookup's own
+// when it has it, else asked of the host. False with errno ENOENT when the lookup found
+// the name missing.
+bool StatusOf(const HostPathLookup& where, struct stat& info, bool follow);
 
 }  // namespace qz::platform::posix

@@ -56,9 +56,31 @@ bool TakeMarks(int fd, Marks marks) {
   });
 }
 
+// Whether the lock that a query found covers any of the marks.
+bool CoversAny(const struct flock& found, Marks marks) {
+  for (off_t mark = 0; mark < kMarkCount; ++mark) {
+    const off_t byte = kFirstMarkByte + mark;
+    if ((marks & (1u << mark)) != 0 && found.l_start <= byte &&
+        (found.l_len == 0 || byte - found.l_start < found.l_len)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether an open other than `fd` holds any of the marks. The query sees no lock of `fd`
-// itself.
+// itself. One query over every byte from the first mark to the last answers at once when
+// nothing there is held elsewhere (the usual case) or when what it finds is a mark asked
+// about; a lock found only on bytes in between leaves each run of marks to be asked about.
 bool AnyHeldElsewhere(int fd, Marks marks) {
+  off_t first = 0, last = kMarkCount - 1;
+  while (first < kMarkCount && (marks & (1u << first)) == 0) ++first;
+  while (last > first && (marks & (1u << last)) == 0) --last;
+  if (first == kMarkCount) return false;
+  struct flock span = posix::ByteRangeLock(F_WRLCK, kFirstMarkByte + first, last - first + 1);
+  if (!host::QueryLock(fd, span)) return true;  // cannot tell: be safe
+  if (span.l_type == F_UNLCK) return false;
+  if (CoversAny(span, marks)) return true;
   return !ForEachRun(marks, [fd](off_t start, off_t count) {
     struct flock lock = posix::ByteRangeLock(F_WRLCK, start, count);
     if (!host::QueryLock(fd, lock)) return false;  // cannot tell: be safe
