@@ -93,11 +93,6 @@ std::uint32_t Checksum(const Bytes& bytes) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qz::fuzz::UsePrivatePrefix();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qz::fuzz::FuzzInput input({data, size});
   const bool trailer_given = (input.TakeU8() & 1) != 0;

@@ -50,11 +50,6 @@ void CheckEntry(const qz::StagedManifest& manifest, const std::string& text, con
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qz::fuzz::UsePrivatePrefix();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qz::fuzz::FuzzInput input({data, size});
   const auto number = static_cast<std::int16_t>(input.TakeU16());

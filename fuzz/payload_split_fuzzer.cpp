@@ -49,11 +49,6 @@ std::string ChunkPath(std::size_t record) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  qz::fuzz::UsePrivatePrefix();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> payload(data, size);
   const ReferenceSplit expected = SplitRecords(payload);
