@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<qz::fuzz::Bytes> written = qz::fuzz::ReadWholeFile(manifest.path);
   QZ_FUZZ_CHECK(written.has_value());
   const std::string written_text(written->begin(), written->end());
+  QZ_FUZZ_CHECK(written_text == posix::WithProfileValue(text, section, key, value));
   QZ_FUZZ_CHECK(pf::ReadProfileString(section, key, "", 2000, manifest.path) ==
                 posix::ReadProfileStringFromText(written_text, section, key, "", 2000));
   CheckEntry(manifest, written_text, section, number);
