@@ -137,6 +137,7 @@ const ProfileCase kCases[] = {
     // The closing quote is dropped after the cut: a quoted value that just fills the
     // buffer loses its last character as well.
     ReadString("StringQuotedValueFillingBuffer", "[s]\r\nk=\"ab\"\r\n", "s", "k", "d", 3, "a"),
+    ReadString("StringEmptyQuotesBufferOfOne", "[s]\r\nk=\"\"\r\n", "s", "k", "d", 1, ""),
     // The default: trailing spaces go (tabs stay, and the first character always stays),
     // quotes go, and it is cut like a value.
     ReadString("DefaultTrailingSpacesDropped", "[s]\r\n", "s", "k", "defa  ", 100, "defa"),

@@ -27,7 +27,8 @@ std::string CopyToBuffer(std::string_view text, std::size_t buffer_size) {
                       text.back() == text.front();
   if (quoted) text.remove_prefix(1);
   std::string result(text.substr(0, buffer_size - 1));
-  if (quoted && buffer_size >= text.size()) result.pop_back();
+  // A buffer of one character holds nothing that could be dropped.
+  if (quoted && buffer_size >= text.size() && !result.empty()) result.pop_back();
   return result;
 }
 
