@@ -21,7 +21,8 @@ constexpr std::uint32_t kSzddHeaderSize = 14;
 // The uncompressed length that an SZDD file declares in its header, or nothing for a
 // file that is not SZDD-compressed (the expansion library passes those through).
 std::optional<std::uint32_t> DeclaredLength(std::string_view path) {
-  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+  // Shared for reading: the walk holds a chunk open while it is expanded.
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting);
   if (!file.valid()) return std::nullopt;
   std::uint8_t header[kSzddHeaderSize];
   const auto read = pf::ReadFile(file, header, kSzddHeaderSize);

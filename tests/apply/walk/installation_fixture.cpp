@@ -76,6 +76,8 @@ void Installation::WriteChunk(std::string_view name, const Bytes& content) {
   Stage(Work(name), szdd::EncodeSzdd(content));
 }
 
+void Installation::WriteChunkBytes(std::string_view name, const Bytes& bytes) { Stage(Work(name), bytes); }
+
 Bytes MainExecutable(std::size_t size, std::size_t block_at, std::size_t build_at) {
   Bytes bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + i / 253) & 0xFF);

@@ -36,6 +36,8 @@ class Installation {
   void WriteParameterFile(std::string_view text) const;
   // Writes a staged chunk, SZDD-compressed, and stages it as the split would.
   void WriteChunk(std::string_view name, const Bytes& content);
+  // Writes and stages a chunk's bytes as they are.
+  void WriteChunkBytes(std::string_view name, const Bytes& bytes);
 
   ScratchFolder root;
   RunState run;

@@ -10,6 +10,7 @@
 #include "patch_writer.h"
 #include "platform/files.h"
 #include "recording_ui.h"
+#include "szdd_encoder.h"
 
 namespace qz::test {
 namespace {
@@ -224,6 +225,19 @@ TEST(ManifestWalk, EntriesWithoutAnActionOnlyUseUpTheirNumber) {
 // The walk tries every entry and records every failure, and then undoes every change:
 // the installation is as it was, the main executable unstamped, and nothing of the update
 // is left beside the files.
+// The staged chunk is held while it is expanded; its header's length is still read, so a
+// chunk that yields fewer bytes than it declares fails its entry.
+TEST(ManifestWalk, AChunkShortOfItsDeclaredLengthFailsItsEntry) {
+  Installation inst;
+  WriteText(inst.App("Keep.txt"), "old keep");
+  Bytes overstated = szdd::EncodeSzdd(ToBytes("new keep"));
+  overstated[10] += 1;  // the header declares one byte more than the data holds
+  inst.WriteChunkBytes("temp2.cab", overstated);
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=Keep.txt\nFile1Flag=2\nNumFiles=1\n");
+  EXPECT_EQ(inst.Walk(), UpdateResult::kWalkIncomplete);
+  EXPECT_EQ(ReadText(inst.App("Keep.txt")), "old keep");
+}
+
 TEST(ManifestWalk, FailedEntriesAreRecordedAndEveryChangeIsUndone) {
   Installation inst;
   const std::string app = inst.folders().application;
