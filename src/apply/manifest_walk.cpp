@@ -39,10 +39,14 @@ bool BackUpWhenEnabled(const EntryContext& entry, const std::string& destination
          BackupFile(entry.walk.folders.backup, destination_path, dest);
 }
 
-// Removes a file of ours, read-only or not.
-void Discard(const std::string& path) {
-  pf::SetAttributesNormal(path);
-  pf::DeleteFile(path);
+// Removes a file of ours, read-only or not; a deletion that fails is tried once more.
+// True when the name is free.
+bool Discard(const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    pf::SetAttributesNormal(path);
+    if (pf::DeleteFile(path) || !pf::PathExists(path)) return true;
+  }
+  return false;
 }
 
 // Expands an entry's staged chunk into `output`, made new. The chunk is held, so that no
@@ -109,8 +113,10 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   }
 
   const bool patched = ApplyDeltaPatch(patch_slot, old_slot, output_slot);
-  Discard(expanded);
-  if (!patched) {
+  // The expanded patch lies beside the destination: one that stays fails the entry, and
+  // the undoing removes it with the rest.
+  const bool discarded = Discard(expanded);
+  if (!patched || !discarded) {
     // A failed patch leaves the executable exactly as it was.
     if (main_executable) RestoreInstallationDataBlock(main_executable_path, saved);
     return false;
