@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "noise.h"
 #include "patch_proof.h"
 #include "patch_writer.h"
 #include "recording_ui.h"
@@ -19,13 +20,6 @@ namespace qz::test {
 namespace {
 
 using patch::MakeDeltaPatch;
-
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-  std::mt19937 engine(seed);
-  Bytes bytes(size);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(engine());
-  return bytes;
-}
 
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes all;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "noise.h"
 #include "main_executable.h"
 #include "package_contents.h"
 #include "package_description.h"
@@ -30,13 +31,6 @@ namespace fs = std::filesystem;
 namespace tool = qz::package_tool;
 using tool::Bytes;
 using tool::TreeChangeKind;
-
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-  std::mt19937 engine(seed);
-  Bytes bytes(size);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(engine());
-  return bytes;
-}
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 

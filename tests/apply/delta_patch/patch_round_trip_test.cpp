@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "noise.h"
 #include "patch_fixture.h"
 
 namespace qz::test {
 namespace {
 
 using patch::MakeDeltaPatch;
-
-// Reproducible noise: the engine's output is fixed by the standard, unlike distributions.
-Bytes Noise(std::size_t size, std::uint32_t seed) {
-  std::mt19937 engine(seed);
-  Bytes bytes(size);
-  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(engine());
-  return bytes;
-}
 
 Bytes WithBytesChanged(Bytes bytes, std::initializer_list<std::size_t> positions) {
   for (std::size_t at : positions) bytes[at] ^= 0x5A;
