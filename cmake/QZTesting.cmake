@@ -26,6 +26,8 @@ function(qz_add_test_suite name)
                  $<TARGET_OBJECTS:qz_recording_ui> $<TARGET_OBJECTS:${arg_PACKAGE}>)
   target_link_libraries(${name} PRIVATE qz_test_support qz_logic qz_platform gtest)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # Every source of a suite includes GoogleTest's header, the largest part of its text.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600)

@@ -16,32 +16,15 @@ namespace pf = qz::platform;
 namespace {
 constexpr int kCopyBufferSize = 32000;
 constexpr std::uint8_t kSzddMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-constexpr std::uint32_t kSzddHeaderSize = 14;
-
-// The uncompressed length that an SZDD file declares in its header, or nothing for a
-// file that is not SZDD-compressed (the expansion library passes those through).
-std::optional<std::uint32_t> DeclaredLength(std::string_view path) {
-  // Shared for reading: the walk holds a chunk open while it is expanded.
-  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting);
-  if (!file.valid()) return std::nullopt;
-  std::uint8_t header[kSzddHeaderSize];
-  const auto read = pf::ReadFile(file, header, kSzddHeaderSize);
-  pf::CloseFile(file);
-  if (!read || *read != kSzddHeaderSize || !std::equal(std::begin(kSzddMagic), std::end(kSzddMagic), header)) {
-    return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(header[10] | header[11] << 8 | header[12] << 16 |
-                                    static_cast<std::uint32_t>(header[13]) << 24);
-}
+constexpr std::size_t kSzddHeaderSize = 14;
 }  // namespace
 
-std::optional<std::uint64_t> ExpandedSize(std::string_view source) {
-  if (const std::optional<std::uint32_t> declared = DeclaredLength(source)) return *declared;
-  pf::FileHandle file = pf::OpenFile(source, pf::OpenMode::kReadExclusiveExisting);
-  if (!file.valid()) return std::nullopt;
-  const std::uint32_t size = pf::FileSize(file);
-  pf::CloseFile(file);
-  return size;
+std::uint64_t ExpandedSize(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSzddHeaderSize || !std::equal(std::begin(kSzddMagic), std::end(kSzddMagic), bytes.begin())) {
+    return bytes.size();
+  }
+  return static_cast<std::uint32_t>(bytes[10] | bytes[11] << 8 | bytes[12] << 16 |
+                                    static_cast<std::uint32_t>(bytes[13]) << 24);
 }
 
 std::optional<std::vector<std::uint8_t>> ExpandIntoMemory(std::string_view source) {
@@ -67,7 +50,7 @@ std::optional<std::vector<std::uint8_t>> ExpandIntoMemory(std::string_view sourc
   return result;
 }
 
-ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
+ExpandResult ExpandFile(std::string_view source, std::string_view destination, std::uint64_t expected_length) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kCopyBufferSize]);
   if (!buffer) return ExpandResult::kNoBuffer;
 
@@ -77,9 +60,6 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
   if (!output.valid()) return ExpandResult::kCannotCreate;
 
   ExpandResult result = ExpandResult::kDone;
-  // The expansion library stops quietly where the data ends; a chunk cut short would
-  // pass for a complete one but for the length its header declares.
-  const std::optional<std::uint32_t> declared = DeclaredLength(source);
   std::uint64_t expanded = 0;
   const int input = pf::LzOpenRead(source);
   if (input <= 0) {
@@ -101,7 +81,7 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination) {
       }
       expanded += static_cast<std::uint32_t>(count);
     }
-    if (result == ExpandResult::kDone && declared && expanded != *declared) result = ExpandResult::kIncomplete;
+    if (result == ExpandResult::kDone && expanded != expected_length) result = ExpandResult::kIncomplete;
     pf::LzClose(input);
   }
   if (!pf::CloseFile(output) && result == ExpandResult::kDone) result = ExpandResult::kIncomplete;

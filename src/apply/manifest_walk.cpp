@@ -1,6 +1,8 @@
 #include "apply/manifest_walk.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "apply/backup.h"
@@ -54,9 +56,12 @@ bool Discard(const std::string& path) {
 // that this run staged from the embedded package; once expanded it is deleted.
 bool ExpandStagedChunk(const EntryContext& entry, const std::string& chunk_path,
                        const std::string& output) {
+  const std::optional<std::span<const std::uint8_t>> embedded = entry.walk.staged.Find(chunk_path);
+  if (!embedded) return false;
   pf::FileHandle chunk = HoldIntact(entry.walk.staged, chunk_path);
   if (!chunk.valid()) return false;
-  const bool expanded = ExpandFile(chunk_path, output) == ExpandResult::kDone;
+  // The held chunk holds the embedded bytes, so their header tells the length to expect.
+  const bool expanded = ExpandFile(chunk_path, output, ExpandedSize(*embedded)) == ExpandResult::kDone;
   pf::CloseFile(chunk);
   if (expanded) pf::DeleteFile(chunk_path);
   return expanded;

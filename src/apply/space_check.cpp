@@ -1,6 +1,8 @@
 #include "apply/space_check.h"
 
 #include <map>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "apply/delta_patch.h"
@@ -72,13 +74,15 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
     needs.Add(application, destination.size() + kJournalLineOverhead);
     if (walk.backup_enabled) needs.Add(walk.folders.backup, FileSizeOf(destination));
     if (e.action == kActionDelete) continue;  // its original is only renamed
+    // What the walk expands is the embedded chunk; an entry whose chunk this run did not
+    // stage fails without writing.
+    const std::optional<std::span<const std::uint8_t>> chunk = walk.staged.Find(e.chunk_path);
+    if (!chunk) continue;
+    needs.Add(target_folder, ExpandedSize(*chunk));
     if (e.action == kActionPatch) {
-      needs.Add(target_folder, ExpandedSize(e.chunk_path).value_or(0));
       const std::optional<std::vector<std::uint8_t>> patch = ExpandIntoMemory(e.chunk_path);
       if (patch) needs.Add(target_folder, PatchOutputSize(*patch).value_or(0));
-      continue;
     }
-    needs.Add(target_folder, ExpandedSize(e.chunk_path).value_or(0));
   }
   // The stamping (and a patch of the main executable) keeps a copy of its original.
   needs.Add(application, FileSizeOf(main_executable) + main_executable.size() + kJournalLineOverhead);

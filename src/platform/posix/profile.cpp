@@ -5,7 +5,8 @@
 // file must exist. So a file held by a handle that denies sharing fails the call with a
 // sharing violation as under Wine (a read then gives the default, a write false); a missing
 // file reads as empty. The text comes from the kept copy while the file is unchanged
-// (profile_cache.h). A write puts the whole changed text back at once, through a second
+// (profile_cache.h), and a read of an unchanged file asks the share modes through the
+// copy's own descriptor instead of opening the file. A write puts the whole changed text back at once, through a second
 // open that creates the file anew without sharing, as Wine's writer does; the kept copy
 // then holds what was written.
 #include "platform/profile.h"
@@ -45,10 +46,25 @@ const ProfileIndex& EmptyProfile() {
 }
 
 ProfileFile OpenProfile(const HostPathLookup& where, bool for_writing) {
+  // A read of a file whose kept copy is current learns all from the copy (its share
+  // check included) and the name's status that the lookup took.
+  if (!for_writing && where.link_status) {
+    const posix::KeptProfileRead kept = posix::ReadKeptProfileFile(*where.link_status);
+    switch (kept.outcome) {
+      case posix::KeptProfileRead::Outcome::kRead:
+        posix::SetLastError(0);
+        return {.opened = true, .index = kept.index};
+      case posix::KeptProfileRead::Outcome::kDenied:
+        posix::SetLastError(kErrorSharingViolation);
+        return {};
+      case posix::KeptProfileRead::Outcome::kUnknown:
+        break;
+    }
+  }
   const UniqueDescriptor file(posix::OpenHostFile(where, {.read = true, .write = for_writing},
                                                   {.read = true, .write = true}, Disposition::kOpenExisting));
   if (!file.valid()) return {.opened = LastError() == kErrorFileNotFound, .index = nullptr};
-  std::shared_ptr<const ProfileIndex> index = posix::ParsedProfileFile(file.get());
+  std::shared_ptr<const ProfileIndex> index = posix::ParsedProfileFile(file.get(), where.at());
   if (index == nullptr) {
     posix::SetLastErrorFromErrno(errno);
     return {};

@@ -20,15 +20,23 @@ Bytes Sample() {
 
 TEST(ExpandFile, ExpandsAChunkAndLeavesItToTheCaller) {
   ScratchFolder folder;
-  WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
-  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), ExpandResult::kDone);
+  const Bytes chunk = szdd::EncodeSzdd(Sample());
+  WriteBytes(folder / "temp2.cab", chunk);
+  EXPECT_EQ(ExpandedSize(chunk), Sample().size());
+  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin", ExpandedSize(chunk)), ExpandResult::kDone);
   EXPECT_EQ(ReadBytes(folder / "out.bin"), Sample());
-  EXPECT_EQ(ReadBytes(folder / "temp2.cab"), szdd::EncodeSzdd(Sample()));
+  EXPECT_EQ(ReadBytes(folder / "temp2.cab"), chunk);
 
-  // A file that is not compressed is copied as it stands.
-  WriteText(folder / "plain.cab", "not compressed");
-  EXPECT_EQ(ExpandFile(folder / "plain.cab", folder / "plain.out"), ExpandResult::kDone);
-  EXPECT_EQ(ReadText(folder / "plain.out"), "not compressed");
+  // A file that is not compressed is copied as it stands, and so is one that has the
+  // magic but not the whole header.
+  const Bytes plain = {'n', 'o', 't', ' ', 's', 'z', 'd', 'd'};
+  const Bytes cut_header(chunk.begin(), chunk.begin() + 13);
+  for (const Bytes& bytes : {plain, cut_header}) {
+    WriteBytes(folder / "plain.cab", bytes);
+    EXPECT_EQ(ExpandedSize(bytes), bytes.size());
+    EXPECT_EQ(ExpandFile(folder / "plain.cab", folder / "plain.out", ExpandedSize(bytes)), ExpandResult::kDone);
+    EXPECT_EQ(ReadBytes(folder / "plain.out"), bytes);
+  }
 }
 
 TEST(ExpandFile, AnIncompleteExpansionKeepsTheChunk) {
@@ -39,7 +47,7 @@ TEST(ExpandFile, AnIncompleteExpansionKeepsTheChunk) {
   for (const Bytes& chunk : {truncated, overstated}) {
     ScratchFolder folder;
     WriteBytes(folder / "temp2.cab", chunk);
-    EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin"), ExpandResult::kIncomplete);
+    EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "out.bin", ExpandedSize(chunk)), ExpandResult::kIncomplete);
     EXPECT_EQ(ReadBytes(folder / "temp2.cab"), chunk);
   }
 }
@@ -47,11 +55,11 @@ TEST(ExpandFile, AnIncompleteExpansionKeepsTheChunk) {
 TEST(ExpandFile, ReportsWhatCouldNotBeOpened) {
   ScratchFolder folder;
   // A missing chunk leaves the destination behind, created and empty.
-  EXPECT_EQ(ExpandFile(folder / "temp9.cab", folder / "out.bin"), ExpandResult::kSourceUnreadable);
+  EXPECT_EQ(ExpandFile(folder / "temp9.cab", folder / "out.bin", 0), ExpandResult::kSourceUnreadable);
   EXPECT_EQ(ReadBytes(folder / "out.bin"), Bytes{});
 
   WriteBytes(folder / "temp2.cab", szdd::EncodeSzdd(Sample()));
-  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "no such folder\\out.bin"), ExpandResult::kCannotCreate);
+  EXPECT_EQ(ExpandFile(folder / "temp2.cab", folder / "no such folder\\out.bin", Sample().size()), ExpandResult::kCannotCreate);
   EXPECT_TRUE(pf::PathExists(folder / "temp2.cab"));
 }
 

@@ -54,5 +54,38 @@ TEST(KeptProfileTest, ChangeOfAFileStampedLongAgoIsSeen) {
   }
 }
 
+// A read of a trusted copy does not open the file, yet a handle that denies reading keeps
+// it out as it keeps out an open; the copy's own descriptor keeps nobody out.
+TEST(KeptProfileTest, TrustedCopyKeepsTheShareModes) {
+  struct Case {
+    const char* name;
+    OpenMode held;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"held without sharing", OpenMode::kReadExclusiveExisting, false},
+      {"held for writing, sharing reading", OpenMode::kReadWriteShareReadExisting, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string path = folder / "manifest.ini";
+    WriteOldFile(path, "[s]\r\nk=1\r\n");
+    ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1");
+    ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1") << "the kept copy";
+
+    FileHandle held = OpenFile(path, c.held);
+    ASSERT_TRUE(held.valid()) << "the kept copy holds no share mode of its own";
+    EXPECT_EQ(ReadProfileString("s", "k", "none", 10, path), c.reads ? "1" : "none");
+    EXPECT_EQ(LastError(), c.reads ? 0u : kErrorSharingViolation);
+    EXPECT_EQ(ReadProfileInt("s", "k", 7, path), c.reads ? 1 : 7);
+    EXPECT_TRUE(CloseFile(held));
+    EXPECT_EQ(ReadProfileString("s", "k", "none", 10, path), "1");
+    // Nor does the copy keep the file from being deleted, as no open handle would.
+    EXPECT_TRUE(DeleteFile(path));
+    EXPECT_EQ(ReadProfileString("s", "k", "none", 10, path), "none");
+  }
+}
+
 }  // namespace
 }  // namespace qz::platform

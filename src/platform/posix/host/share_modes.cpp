@@ -129,6 +129,10 @@ bool ClaimShareMode(int fd, FileAccess access, FileSharing sharing) {
   return false;
 }
 
+bool ShareModesAllow(int fd, FileAccess access, FileSharing sharing) {
+  return !AnyHeldElsewhere(fd, ClashingMarks(access, sharing));
+}
+
 bool ClaimForDeletion(int fd) {
   struct flock lock =
       posix::ByteRangeLock(F_WRLCK, kFirstMarkByte + static_cast<off_t>(Mark::kIsOpen));

@@ -26,6 +26,11 @@ struct FileSharing {
 // access. On false `fd` carries no marks.
 bool ClaimShareMode(int fd, FileAccess access, FileSharing sharing);
 
+// Whether an open with this access and sharing would pass the share check now, asked
+// through `fd`, a descriptor of the file that holds no marks of its own. Nothing is
+// claimed: the answer is that of an open made and closed at this moment.
+bool ShareModesAllow(int fd, FileAccess access, FileSharing sharing);
+
 // Claims the whole file for a deletion or a rename. False when the file is open anywhere
 // (our opens never share deletion). While the claim is held every new open of the file
 // fails; closing `fd` ends it.
