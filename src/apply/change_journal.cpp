@@ -39,14 +39,17 @@ std::string PathKey(std::string_view path) {
   return key;
 }
 
-// Removes a file of ours, read-only or not; true when it is gone. A deletion that fails is
-// tried once more: another program (a virus scanner, an indexer) may hold the file for a
-// moment.
+// Removes a file of ours, read-only or not; true when it is gone. The deletion comes first:
+// nearly every file discarded exists and is writable, and a lookup and an attribute change
+// before each would double the cost of a large update's commit. A refused deletion clears
+// the read-only attribute and is tried once more: another program (a virus scanner, an
+// indexer) may also hold the file for a moment.
 bool Discard(const std::string& path) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!pf::PathExists(path)) return true;
-    pf::SetAttributesNormal(path);
     if (pf::DeleteFile(path)) return true;
+    const std::uint32_t error = pf::LastError();
+    if (error == pf::kErrorFileNotFound || error == pf::kErrorPathNotFound) return true;
+    pf::SetAttributesNormal(path);
   }
   return !pf::PathExists(path);
 }

@@ -42,6 +42,7 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
   const Bytes new_lib = ToBytes("library, second edition: ABCDEFGHIJKLMNOPQRSTUVWXYZ!");
   WriteBytes(inst.App("Lib.dll"), old_lib);
   WriteText(inst.App("Old.dll"), "going");
+  pf::SetAttributesReadOnly(inst.App("Old.dll"));
   WriteText(inst.folders().tools + "\\Tool.flt", "tool v1");
   pf::CreateFolder(inst.folders().user + "\\Settings");
   WriteText(inst.folders().user + "\\Settings\\user.ini", "[user]\r\nv=1\r\n");
@@ -80,6 +81,11 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
   EXPECT_TRUE(pf::PathExists(inst.Work("temp7.cab")));
   EXPECT_FALSE(pf::PathExists(inst.App("Lib.dllTemp")));
   EXPECT_FALSE(pf::PathExists(inst.App("Lib.dll~pch")));
+  // The originals kept until the update completed are gone, read-only ones too.
+  for (const std::string& original : {inst.App("Lib.dll~old"), inst.App("Old.dll~old"),
+                                      inst.folders().user + "\\Settings\\user.ini~old"}) {
+    EXPECT_FALSE(pf::PathExists(original)) << original;
+  }
   EXPECT_EQ(inst.run.progress.current_entry.get(), 7);
   EXPECT_TRUE(RecordingUi::Shown().empty());
   // Backups were off: the backup folder stays empty.
