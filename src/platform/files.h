@@ -31,7 +31,10 @@ enum class OpenMode {
   kReadWriteExclusiveExisting,  // read and write, no sharing, the file must exist
   kReadWriteShareReadExisting,  // read and write, others may read, the file must exist
   kWriteExclusiveCreateAlways,  // write, no sharing, created anew (an existing file is truncated)
-  kWriteExclusiveOpenAlways,    // write, no sharing, opened when it exists, else created
+  kWriteExclusiveOpenAlways,    // write, no sharing, opened when it exists, else created;
+                                // never through a link or a reparse point: one at the name
+                                // fails the open (kErrorAccessDenied). For the files the
+                                // updater keeps adding to (its logs, its journal)
   kWriteSharedCreateAlways,     // write, shared for read and write, created anew (C stdio "wb")
   kReadShareReadExisting,       // read, others may read (never write, rename or delete), the
                                 // file must exist: holds a file as it is

@@ -81,8 +81,22 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
     }
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
+  // A file kept and added to is opened as what is at its name: a reparse point there
+  // (a link planted to aim the write elsewhere) is refused, never followed.
+  if (arguments.disposition == OPEN_ALWAYS) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE handle = CreateFileA(name.c_str(), arguments.access, arguments.share, nullptr,
                               arguments.disposition, flags, nullptr);
+  if (handle != INVALID_HANDLE_VALUE && arguments.disposition == OPEN_ALWAYS) {
+    const DWORD opened_error = GetLastError();  // ERROR_ALREADY_EXISTS when it existed
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      CloseHandle(handle);
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return FileHandle();
+    }
+    ::SetLastError(opened_error);
+  }
   return FileHandle(reinterpret_cast<std::intptr_t>(handle));  // INVALID_HANDLE_VALUE is -1
 }
 

@@ -1,6 +1,7 @@
-// Files made new never write through a link: another program of the user may plant one at
-// the name of a file the updater makes (in the temporary folder, say) to aim its write
-// somewhere else. Checked on the posix backend, whose host links these are.
+// Files made new or kept and added to never write through a link: another program of the
+// user may plant one at the name of a file the updater writes (in the temporary folder,
+// say) to aim its write somewhere else. Checked on the posix backend, whose host links
+// these are.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -94,6 +95,26 @@ TEST(MadeNewTest, AnExistingFileIsReplacedAndAHeldOrReadOnlyOneStays) {
   EXPECT_FALSE(WriteThrough(path, OpenMode::kWriteExclusiveCreateNew));
   EXPECT_EQ(LastError(), kErrorAccessDenied);
   EXPECT_EQ(ReadText(path), "mine");
+}
+
+// The files the updater keeps adding to (its logs, its journal) are opened where they are,
+// never through a link planted at their name: the open is refused and the link and what it
+// names stay as they were.
+TEST(KeptFileTest, ALinkAtTheNameIsRefusedNeverWrittenThrough) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    ScratchFolder scratch;
+    ScratchFolder elsewhere;
+    const std::string target = posix::HostPath(elsewhere / "victim.txt");
+    if (!dangling) WriteText(elsewhere / "victim.txt", "victim");
+    const std::string name = scratch / "RegLog.txt";
+    ASSERT_EQ(::symlink(target.c_str(), posix::HostPath(name).c_str()), 0);
+
+    EXPECT_FALSE(WriteThrough(name, OpenMode::kWriteExclusiveOpenAlways));
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    EXPECT_TRUE(IsLink(posix::HostPath(name)));
+    EXPECT_EQ(HostContent(target), dangling ? "<missing>" : "victim");
+  }
 }
 
 }  // namespace

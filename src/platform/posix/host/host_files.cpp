@@ -107,10 +107,14 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   if (disposition == Disposition::kCreateNew || disposition == Disposition::kCreateAnew) {
     flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
   }
+  // A file that is kept and added to is never reached through a link either: the link
+  // is left alone and the open refused.
+  if (disposition == Disposition::kOpenAlways) flags |= O_NOFOLLOW;
   const int fd = host::Open(where.at(), flags, 0666);
   if (fd < 0) {
     // Something appeared at the name of a file that must be new.
     if (errno == EEXIST) SetLastError(kErrorFileExists);
+    else if (errno == ELOOP && disposition == Disposition::kOpenAlways) SetLastError(kErrorAccessDenied);
     else SetPathErrorFromErrno(where, errno);
     return -1;
   }

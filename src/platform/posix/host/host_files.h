@@ -21,7 +21,8 @@ enum class Disposition {
   kOpenExisting,  // fails when the file does not exist
   kCreateNew,     // fails (kErrorFileExists) when the file exists
   kCreateAlways,  // creates the file, or truncates it when it exists
-  kOpenAlways,    // opens the file, or creates it when it does not exist
+  kOpenAlways,    // opens the file, or creates it when it does not exist; a link at
+                  // the name fails the open (kErrorAccessDenied), never followed
   kCreateAnew,    // removes whatever is at the name (a file or a link, never what a link
                   // names), then creates the file new
 };
