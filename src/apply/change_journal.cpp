@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "apply/discard_file.h"
 #include "common/product.h"
 #include "platform/files.h"
 
@@ -39,25 +40,10 @@ std::string PathKey(std::string_view path) {
   return key;
 }
 
-// Removes a file of ours, read-only or not; true when it is gone. The deletion comes first:
-// nearly every file discarded exists and is writable, and a lookup and an attribute change
-// before each would double the cost of a large update's commit. A refused deletion clears
-// the read-only attribute and is tried once more: another program (a virus scanner, an
-// indexer) may also hold the file for a moment.
-bool Discard(const std::string& path) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (pf::DeleteFile(path)) return true;
-    const std::uint32_t error = pf::LastError();
-    if (error == pf::kErrorFileNotFound || error == pf::kErrorPathNotFound) return true;
-    pf::SetAttributesNormal(path);
-  }
-  return !pf::PathExists(path);
-}
-
 // What an update leaves beside a destination while it works on it.
 void DiscardLeftovers(const std::string& destination) {
   for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kExpandedPatchSuffix, kOriginalCopySuffix}) {
-    Discard(Beside(destination, suffix));
+    DiscardFile(Beside(destination, suffix));
   }
 }
 
@@ -91,13 +77,13 @@ bool Undo(const std::string& line) {
     // Without the original aside, the destination itself is still the original.
     if (!pf::PathExists(original)) return true;
     // A move fails when its target exists, so the changed file goes first.
-    if (!Discard(destination)) return false;
+    if (!DiscardFile(destination)) return false;
     return pf::MoveFile(original, destination);
   }
   if (line.rfind(kNewTag, 0) == 0) {
     const std::string destination = line.substr(kNewTag.size());
     DiscardLeftovers(destination);
-    return Discard(destination);
+    return DiscardFile(destination);
   }
   return true;
 }
@@ -106,7 +92,7 @@ bool Undo(const std::string& line) {
 // nothing else beside its destinations: every new file took its destination's place.
 bool Forget(const std::string& line) {
   if (line.rfind(kOriginalTag, 0) != 0) return true;
-  return Discard(Beside(line.substr(kOriginalTag.size()), kOriginalSuffix));
+  return DiscardFile(Beside(line.substr(kOriginalTag.size()), kOriginalSuffix));
 }
 
 // A journal read once more when the first reading fails, for the same reason.
@@ -118,7 +104,7 @@ std::optional<std::vector<std::string>> ReadJournalRetried(const std::string& pa
 bool RollBackLines(const std::vector<std::string>& lines, const std::string& journal) {
   bool restored = true;
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) restored = Undo(*line) && restored;
-  return restored && Discard(journal);
+  return restored && DiscardFile(journal);
 }
 
 bool IsCommitted(const std::vector<std::string>& lines) {
@@ -154,8 +140,8 @@ std::optional<std::string> ChangeJournal::LineFor(const std::string& destination
   if (exists) {
     // No journal was open when the update began, so whatever stands at these names is
     // stale and must not be taken for this destination's original.
-    if (!Discard(Beside(destination, kOriginalSuffix)) ||
-        !Discard(Beside(destination, kOriginalCopySuffix))) {
+    if (!DiscardFile(Beside(destination, kOriginalSuffix)) ||
+        !DiscardFile(Beside(destination, kOriginalCopySuffix))) {
       return std::nullopt;
     }
   }
@@ -199,7 +185,7 @@ bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
 bool ChangeJournal::SetOriginalAside(const std::string& destination) {
   const std::string original = Beside(destination, kOriginalSuffix);
   const bool has_original = original_keys_.count(PathKey(destination)) != 0;
-  if (!has_original || pf::PathExists(original)) return Discard(destination);
+  if (!has_original || pf::PathExists(original)) return DiscardFile(destination);
   // Renamed, not copied: the original keeps its bytes and its attributes.
   return pf::MoveFile(destination, original) && !pf::PathExists(destination);
 }
@@ -209,7 +195,7 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   if (pf::PathExists(original) || !pf::PathExists(destination)) return true;
   const std::string copy = Beside(destination, kOriginalCopySuffix);
   if (!pf::CopyFileAsNew(destination, copy)) {
-    Discard(copy);
+    DiscardFile(copy);
     return false;
   }
   // Written through to the disk before it stands in for the original. A read-only copy
@@ -218,7 +204,7 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   if (file.valid()) {
     const bool flushed = pf::FlushFile(file);
     if (!pf::CloseFile(file) || !flushed) {
-      Discard(copy);
+      DiscardFile(copy);
       return false;
     }
   }
@@ -238,7 +224,7 @@ bool ChangeJournal::Commit() {
   // only removes these originals.
   for (const std::string& destination : destinations_) {
     if (original_keys_.count(PathKey(destination)) != 0) {
-      Discard(Beside(destination, kOriginalSuffix));
+      DiscardFile(Beside(destination, kOriginalSuffix));
     }
   }
   return true;
@@ -252,7 +238,7 @@ bool CloseCompletedJournal(std::string_view application_folder) {
   // journal stays for the next run to finish.
   bool forgotten = true;
   for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
-  return forgotten && Discard(journal);
+  return forgotten && DiscardFile(journal);
 }
 
 bool RecoverInterruptedUpdate(std::string_view application_folder,
@@ -265,7 +251,7 @@ bool RecoverInterruptedUpdate(std::string_view application_folder,
   bool forgotten = true;
   for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
   record_completion();
-  return forgotten && Discard(journal);
+  return forgotten && DiscardFile(journal);
 }
 
 }  // namespace qz

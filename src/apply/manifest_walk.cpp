@@ -9,6 +9,7 @@
 #include "apply/build_stamp.h"
 #include "apply/change_journal.h"
 #include "apply/delta_patch.h"
+#include "apply/discard_file.h"
 #include "apply/dest_rules.h"
 #include "apply/expand.h"
 #include "apply/file_slot.h"
@@ -39,16 +40,6 @@ bool BackUpWhenEnabled(const EntryContext& entry, const std::string& destination
                        const std::string& dest) {
   return !entry.walk.backup_enabled ||
          BackupFile(entry.walk.folders.backup, destination_path, dest);
-}
-
-// Removes a file of ours, read-only or not; a deletion that fails is tried once more.
-// True when the name is free.
-bool Discard(const std::string& path) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    pf::SetAttributesNormal(path);
-    if (pf::DeleteFile(path) || !pf::PathExists(path)) return true;
-  }
-  return false;
 }
 
 // Expands an entry's staged chunk into `output`, made new. The chunk is held, so that no
@@ -84,7 +75,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   const std::string expanded =
       CutToBuffer(destination + std::string(kExpandedPatchSuffix), kWalkPathBufferSize);
   if (!ExpandStagedChunk(entry, chunk_path, expanded)) {
-    Discard(expanded);
+    DiscardFile(expanded);
     return false;
   }
 
@@ -96,7 +87,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   FillFileSlot(output_slot, output, 0);
 
   if (!BackUpWhenEnabled(entry, destination, dest) || !entry.journal.Record(destination)) {
-    Discard(expanded);
+    DiscardFile(expanded);
     return false;
   }
 
@@ -109,7 +100,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   const std::string main_executable_path = MainExecutablePath(entry.walk.folders.application);
   if (main_executable) {
     if (!entry.journal.CopyOriginalAside(destination)) {
-      Discard(expanded);
+      DiscardFile(expanded);
       return false;
     }
     // The blanking's outcome does not stop the patch: a block left as it was makes the
@@ -120,7 +111,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   const bool patched = ApplyDeltaPatch(patch_slot, old_slot, output_slot);
   // The expanded patch lies beside the destination: one that stays fails the entry, and
   // the undoing removes it with the rest.
-  const bool discarded = Discard(expanded);
+  const bool discarded = DiscardFile(expanded);
   if (!patched || !discarded) {
     // A failed patch leaves the executable exactly as it was.
     if (main_executable) RestoreInstallationDataBlock(main_executable_path, saved);
@@ -138,12 +129,12 @@ bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const st
   // The old file stays until the new one is complete beside it.
   const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kWalkPathBufferSize);
   if (!ExpandStagedChunk(entry, chunk_path, partial)) {
-    Discard(partial);
+    DiscardFile(partial);
     return false;
   }
   if (PutInPlace(entry, partial, destination)) return true;
   // The journal puts the original back; the new file goes.
-  Discard(partial);
+  DiscardFile(partial);
   return false;
 }
 
