@@ -26,6 +26,13 @@ void WriteOldFile(const std::string& path, std::string_view text) {
   fs::last_write_time(host, fs::last_write_time(host) - std::chrono::hours(1));
 }
 
+// An old file holding k=1, read twice: the second read comes from the kept copy.
+void WriteOldFileAndKeepItsCopy(const std::string& path) {
+  WriteOldFile(path, "[s]\r\nk=1\r\n");
+  ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1");
+  ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1") << "the kept copy";
+}
+
 TEST(KeptProfileTest, ChangeOfAFileStampedLongAgoIsSeen) {
   struct Case {
     const char* name;
@@ -42,9 +49,7 @@ TEST(KeptProfileTest, ChangeOfAFileStampedLongAgoIsSeen) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const std::string path = folder / "manifest.ini";
-    WriteOldFile(path, "[s]\r\nk=1\r\n");
-    ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1");
-    ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1") << "the kept copy";
+    ASSERT_NO_FATAL_FAILURE(WriteOldFileAndKeepItsCopy(path));
     WriteText(path, c.changed_text);
     if (c.stamped_in_the_past) {
       const fs::path host = posix::HostPath(path);
@@ -70,9 +75,7 @@ TEST(KeptProfileTest, TrustedCopyKeepsTheShareModes) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const std::string path = folder / "manifest.ini";
-    WriteOldFile(path, "[s]\r\nk=1\r\n");
-    ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1");
-    ASSERT_EQ(ReadProfileString("s", "k", "none", 10, path), "1") << "the kept copy";
+    ASSERT_NO_FATAL_FAILURE(WriteOldFileAndKeepItsCopy(path));
 
     FileHandle held = OpenFile(path, c.held);
     ASSERT_TRUE(held.valid()) << "the kept copy holds no share mode of its own";
