@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "apply/backup_list.h"
+#include "apply/discard_file.h"
 #include "apply/update_log.h"
 #include "common/product.h"
 #include "common/text.h"
@@ -56,10 +58,20 @@ bool BackupFile(std::string_view backup_folder, std::string_view destination_pat
   for (std::size_t separator = copy_name.find('\\'); separator != std::string_view::npos;
        separator = copy_name.find('\\', separator + 1)) {
     if (separator > 0) {
-      pf::CreateFolder(std::string(backup_folder) + std::string(copy_name.substr(0, separator)));
+      const std::string folder = std::string(backup_folder) + std::string(copy_name.substr(0, separator));
+      if (pf::IsFolder(folder)) continue;
+      ListBackupName(backup_folder, copy_name.substr(0, separator + 1));
+      // One that cannot be made fails the copy below.
+      static_cast<void>(pf::CreateFolder(folder));
     }
   }
-  return pf::CopyFileAsNew(destination_path, copy_path);
+  // Listed before it is made, so that the next backed-up run removes it whatever happens.
+  ListBackupName(backup_folder, copy_name);
+  // A copy already at the name (an earlier entry's of the same copy name) is replaced
+  // whatever its attributes: a read-only one would otherwise fail this entry. Whatever is
+  // at the name goes, a link itself and never what it names.
+  if (!DiscardFile(copy_path)) return false;
+  return pf::CopyFile(destination_path, copy_path, /*overwrite=*/false);
 }
 
 void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file) {

@@ -14,8 +14,9 @@ std::string FormatLogTimestamp(const platform::LocalTime& time);
 // Logs and copies a file that the walk is about to change: the line
 // "File:<dest> on <date> <time>\r\n" is appended to the update log "Log.txt" of the
 // backup folder (when it can be opened), then the file is copied into the backup folder
-// (which ends in "\") under Dest less everything up to its first "\", overwriting an
-// earlier copy. A file that does not exist yet gets its line and no copy. False when the
+// (which ends in "\") under Dest less everything up to its first "\", replacing an
+// earlier copy whatever its attributes; the copy and the folders made for it are listed
+// first (backup_list.h). A file that does not exist yet gets its line and no copy. False when the
 // file exists and its copy could not be made: the caller must then leave the file as it
 // is, since its original would have no backup.
 bool BackupFile(std::string_view backup_folder, std::string_view destination_path,

@@ -43,7 +43,8 @@ std::string PathKey(std::string_view path) {
 // What an update leaves beside a destination while it works on it.
 void DiscardLeftovers(const std::string& destination) {
   for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kExpandedPatchSuffix, kOriginalCopySuffix}) {
-    DiscardFile(Beside(destination, suffix));
+    // A leftover that stays does no harm: nothing takes it for a file of the installation.
+    static_cast<void>(DiscardFile(Beside(destination, suffix)));
   }
 }
 
@@ -68,8 +69,9 @@ std::optional<std::vector<std::string>> ReadJournal(const std::string& path) {
   return lines;
 }
 
-// Puts back what one line recorded. False when an original could not be put back.
-bool Undo(const std::string& line) {
+// Puts back what one line recorded; a destination whose file it put back or removed is
+// added to `changed`. False when an original could not be put back.
+bool Undo(const std::string& line, std::vector<std::string>& changed) {
   if (line.rfind(kOriginalTag, 0) == 0) {
     const std::string destination = line.substr(kOriginalTag.size());
     DiscardLeftovers(destination);
@@ -77,13 +79,17 @@ bool Undo(const std::string& line) {
     // Without the original aside, the destination itself is still the original.
     if (!pf::PathExists(original)) return true;
     // A move fails when its target exists, so the changed file goes first.
-    if (!DiscardFile(destination)) return false;
-    return pf::MoveFile(original, destination);
+    if (!DiscardFile(destination) || !pf::MoveFile(original, destination)) return false;
+    changed.push_back(destination);
+    return true;
   }
   if (line.rfind(kNewTag, 0) == 0) {
     const std::string destination = line.substr(kNewTag.size());
     DiscardLeftovers(destination);
-    return DiscardFile(destination);
+    if (!pf::PathExists(destination)) return true;
+    if (!DiscardFile(destination)) return false;
+    changed.push_back(destination);
+    return true;
   }
   return true;
 }
@@ -101,10 +107,14 @@ std::optional<std::vector<std::string>> ReadJournalRetried(const std::string& pa
   return lines ? lines : ReadJournal(path);
 }
 
+// Puts back what the lines recorded, newest first, and makes what it put back safe on the
+// disk before the journal goes: a journal removed ahead of it could leave a power cut
+// nothing to finish. False (the journal kept) when an original could not be put back.
 bool RollBackLines(const std::vector<std::string>& lines, const std::string& journal) {
   bool restored = true;
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) restored = Undo(*line) && restored;
-  return restored && DiscardFile(journal);
+  std::vector<std::string> changed;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) restored = Undo(*line, changed) && restored;
+  return restored && pf::FlushToDisk(changed) && DiscardFile(journal);
 }
 
 bool IsCommitted(const std::vector<std::string>& lines) {
@@ -116,16 +126,45 @@ bool IsCommitted(const std::vector<std::string>& lines) {
 ChangeJournal::ChangeJournal(std::string_view application_folder)
     : application_folder_(application_folder), journal_path_(JournalPath(application_folder)) {}
 
+ChangeJournal::~ChangeJournal() { CloseJournal(); }
+
+void ChangeJournal::CloseJournal() {
+  if (!journal_.valid()) return;
+  // Every line that counts was flushed when it was written: a failed close loses nothing.
+  static_cast<void>(pf::CloseFile(journal_));
+  journal_ = pf::FileHandle();
+}
+
+bool ChangeJournal::OpenJournal() {
+  if (journal_.valid()) return !broken_;
+  // Closed by the commit or the rollback: nothing more may be recorded.
+  if (wrote_journal_) return false;
+  // Created only where no journal is: one that is there is an earlier run's, which a run
+  // must finish first; this run then records, and so changes, nothing. Only once the
+  // journal is this run's may what stands beside a destination be taken for stale.
+  journal_ = pf::OpenFile(journal_path_, pf::OpenMode::kWriteExclusiveNewOnly);
+  wrote_journal_ = journal_.valid();
+  return wrote_journal_;
+}
+
 bool ChangeJournal::Append(std::string_view line) {
-  pf::FileHandle file = pf::OpenFile(journal_path_, pf::OpenMode::kWriteExclusiveOpenAlways);
-  if (!file.valid()) return false;
+  if (!OpenJournal()) return false;
   const std::string text = std::string(line) + std::string(kLineEnd);
-  const bool written = pf::SeekFromStart(file, pf::FileSize(file)) &&
-                       pf::WriteFile(file, text.data(), static_cast<std::uint32_t>(text.size())) ==
-                           text.size();
+  const auto size = static_cast<std::uint32_t>(text.size());
   // The record must be on the disk before the change it announces.
-  const bool flushed = written && pf::FlushFile(file);
-  return pf::CloseFile(file) && flushed;
+  if (pf::WriteFile(journal_, text.data(), size) == size && pf::FlushFile(journal_)) {
+    length_ += size;
+    lines_.emplace_back(line);
+    return true;
+  }
+  // A write that failed may have put part of the record down. The journal goes back to
+  // its last whole line; when it cannot, no later record may follow the torn one (the
+  // reader would take the two for one line, which names nothing).
+  if (!pf::SetFileLength(journal_, length_) || !pf::SeekFromStart(journal_, length_) ||
+      !pf::FlushFile(journal_)) {
+    broken_ = true;
+  }
+  return false;
 }
 
 bool ChangeJournal::Recorded(const std::string& destination) const {
@@ -138,8 +177,8 @@ std::optional<std::string> ChangeJournal::LineFor(const std::string& destination
   if (pf::IsFolder(destination)) return std::nullopt;
   const bool exists = pf::PathExists(destination);
   if (exists) {
-    // No journal was open when the update began, so whatever stands at these names is
-    // stale and must not be taken for this destination's original.
+    // The journal is this run's (no earlier run's was there), so whatever stands at these
+    // names is stale and must not be taken for this destination's original.
     if (!DiscardFile(Beside(destination, kOriginalSuffix)) ||
         !DiscardFile(Beside(destination, kOriginalCopySuffix))) {
       return std::nullopt;
@@ -158,6 +197,7 @@ void ChangeJournal::Remember(const std::string& destination, const std::string& 
 
 bool ChangeJournal::Record(const std::string& destination) {
   if (Recorded(destination)) return true;
+  if (!OpenJournal()) return false;
   const std::optional<std::string> line = LineFor(destination);
   if (!line || !Append(*line)) return false;
   Remember(destination, *line);
@@ -165,6 +205,7 @@ bool ChangeJournal::Record(const std::string& destination) {
 }
 
 bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
+  if (!OpenJournal()) return false;
   std::string lines;
   std::vector<std::pair<std::string, std::string>> recorded;
   std::set<std::string> seen;
@@ -178,7 +219,12 @@ bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
   if (recorded.empty()) return true;
   lines.resize(lines.size() - kLineEnd.size());  // Append ends the last line
   if (!Append(lines)) return false;
-  for (const auto& [destination, line] : recorded) Remember(destination, line);
+  // One write, many lines: the rollback reads them one by one.
+  lines_.pop_back();
+  for (const auto& [destination, line] : recorded) {
+    Remember(destination, line);
+    lines_.push_back(line);
+  }
   return true;
 }
 
@@ -208,23 +254,32 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
       return false;
     }
   }
-  return pf::MoveFile(copy, original);
+  // The rename reaches the disk before the file is changed where it is: a power cut
+  // that lost it would leave the changed file standing for its own original.
+  return pf::MoveFile(copy, original) && pf::FlushToDisk({original});
 }
 
 bool ChangeJournal::RollBack() {
-  const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal_path_);
-  if (!lines) return !pf::PathExists(journal_path_);
-  return RollBackLines(*lines, journal_path_);
+  if (!wrote_journal_) return true;  // nothing recorded, and no journal of this run's
+  CloseJournal();
+  return RollBackLines(lines_, journal_path_);
 }
 
 bool ChangeJournal::Commit() {
-  if (destinations_.empty()) return true;
-  if (!Append(kCommitted)) return false;
+  if (destinations_.empty()) {
+    // Nothing was recorded, so nothing changed: a journal made for nothing goes.
+    CloseJournal();
+    return !wrote_journal_ || DiscardFile(journal_path_);
+  }
+  // Every new file and every rename of this update is on the disk before the mark that
+  // lets the originals go.
+  if (!pf::FlushToDisk(destinations_) || !Append(kCommitted)) return false;
+  CloseJournal();
   // From here on the update is complete, whatever happens: a run that finds the journal
-  // only removes these originals.
+  // only removes these originals (one that cannot go now is removed then).
   for (const std::string& destination : destinations_) {
     if (original_keys_.count(PathKey(destination)) != 0) {
-      DiscardFile(Beside(destination, kOriginalSuffix));
+      static_cast<void>(DiscardFile(Beside(destination, kOriginalSuffix)));
     }
   }
   return true;
@@ -241,17 +296,19 @@ bool CloseCompletedJournal(std::string_view application_folder) {
   return forgotten && DiscardFile(journal);
 }
 
-bool RecoverInterruptedUpdate(std::string_view application_folder,
-                              const std::function<void()>& record_completion) {
+Recovery RecoverInterruptedUpdate(std::string_view application_folder,
+                                  const std::function<void()>& record_completion) {
   const std::string journal = JournalPath(application_folder);
   const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal);
-  if (!lines) return !pf::PathExists(journal);
-  if (!IsCommitted(*lines)) return RollBackLines(*lines, journal);
+  if (!lines) return pf::PathExists(journal) ? Recovery::kNotPutBack : Recovery::kNothingLeft;
+  if (!IsCommitted(*lines)) {
+    return RollBackLines(*lines, journal) ? Recovery::kNothingLeft : Recovery::kNotPutBack;
+  }
   // The update had completed; its outcome may not have been recorded yet.
   bool forgotten = true;
   for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
   record_completion();
-  return forgotten && DiscardFile(journal);
+  return forgotten && DiscardFile(journal) ? Recovery::kNothingLeft : Recovery::kNotTidiedUp;
 }
 
 }  // namespace qz

@@ -9,6 +9,23 @@
 // finds the journal of an interrupted run finishes what that run began: it puts the
 // originals back, or, when that run had completed, removes what it left.
 //
+// What reaches the disk, in this order, is what makes a power cut at any moment cost
+// nothing (the file system keeps the order of renames, creations and deletions; a file's
+// bytes are safe only once flushed):
+//  1. The journal is created only where none is: a journal that is there belongs to a run
+//     not yet finished, and this run changes nothing.
+//  2. Each record is flushed before the change it announces; a record cut short is cut
+//     off again (the journal goes back to its last whole line), and a journal that cannot
+//     be set back refuses every later record, so no record is ever glued to a torn one.
+//  3. The main executable's original, changed where it is, is copied to "~cpy", flushed,
+//     renamed to "~old", and the rename flushed, before the file itself is touched.
+//  4. Before "committed": every destination's new file, and every rename that set an
+//     original aside or put a new file in place, is flushed (FlushToDisk, one batch).
+//  5. "committed" is flushed; only then do the originals go.
+//  6. The outcome is recorded in [Status] and flushed before the journal goes.
+//  7. An undoing (a rollback, or the next run's recovery) flushes the originals it put
+//     back before it removes the journal.
+//
 // The journal is a text file in the application folder, "QZUpdate.journal", one line per
 // destination, CR LF:
 //   original<TAB><destination>   the destination existed; its original is (or will be) at
@@ -19,6 +36,7 @@
 //                                to remove
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -26,55 +44,74 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace qz {
 
 class ChangeJournal {
  public:
   explicit ChangeJournal(std::string_view application_folder);
+  ~ChangeJournal();
+  ChangeJournal(const ChangeJournal&) = delete;
+  ChangeJournal& operator=(const ChangeJournal&) = delete;
 
   // Records a destination before anything of it changes: what it was (an original, or
   // nothing). A destination already recorded is not recorded again; its first original is
-  // the one to restore. False when the destination is a folder, or when the record could
-  // not be written through to the disk: the destination must then not be changed.
-  bool Record(const std::string& destination);
+  // the one to restore. False when the destination is a folder, when a journal of another
+  // run is there, or when the record could not be written through to the disk: the
+  // destination must then not be changed.
+  [[nodiscard]] bool Record(const std::string& destination);
 
   // Records every destination of the list as Record does, with one write through to the
   // disk for all of them. A destination that cannot be recorded (a folder) is left out:
-  // its entry's own Record then fails it. False when the records could not be written.
-  bool RecordAll(const std::vector<std::string>& destinations);
+  // its entry's own Record then fails it. False when the records could not be written:
+  // nothing may change then.
+  [[nodiscard]] bool RecordAll(const std::vector<std::string>& destinations);
 
   // Moves the recorded destination's original aside to "<destination>~old". When the
   // original is already aside (the destination was changed by an earlier entry), the
   // file at the destination is this update's own and is removed instead. True when the
   // destination's name is free afterwards.
-  bool SetOriginalAside(const std::string& destination);
+  [[nodiscard]] bool SetOriginalAside(const std::string& destination);
 
   // Copies the recorded destination's original to "<destination>~old" (through
   // "<destination>~cpy", written through to the disk, then renamed), for a file that is
   // changed where it is. Nothing to do when its original is already aside.
-  bool CopyOriginalAside(const std::string& destination);
+  [[nodiscard]] bool CopyOriginalAside(const std::string& destination);
 
   // Whether the destination was recorded.
   bool Recorded(const std::string& destination) const;
 
   // Undoes every recorded change, newest first, removes what the update left beside each
   // destination, and then the journal. False when an original could not be put back: the
-  // journal then stays, so that the next run tries again.
-  bool RollBack();
+  // journal then stays, so that the next run tries again. A journal this run did not
+  // write (one of an earlier run) is never touched.
+  [[nodiscard]] bool RollBack();
 
-  // Marks the update complete and removes the originals set aside. The journal itself
-  // stays until the outcome is recorded (CloseCompletedJournal), so that a run cut off
-  // before that still learns that this update completed.
-  bool Commit();
+  // Marks the update complete and removes the originals set aside. False when the new
+  // files could not be made safe on the disk or the mark could not be written: the update
+  // is then not complete, and must be rolled back. The journal itself stays until the
+  // outcome is recorded (CloseCompletedJournal), so that a run cut off before that still
+  // learns that this update completed.
+  [[nodiscard]] bool Commit();
 
  private:
+  // Creates the journal at the first record; false when it cannot be (one is there) or
+  // may no longer be written.
+  bool OpenJournal();
   bool Append(std::string_view line);
+  void CloseJournal();
   // The journal line of a destination not yet recorded; nothing when it cannot be recorded.
   std::optional<std::string> LineFor(const std::string& destination);
   void Remember(const std::string& destination, const std::string& line);
 
   std::string application_folder_;
   std::string journal_path_;
+  platform::FileHandle journal_;            // open from the first record to the end
+  bool wrote_journal_ = false;              // this run created the journal
+  bool broken_ = false;                     // a torn record could not be cut off again
+  std::uint32_t length_ = 0;                // the length of the journal's whole lines
+  std::vector<std::string> lines_;          // the lines written, in order
   std::vector<std::string> destinations_;   // every recorded destination, in order
   std::set<std::string> keys_;              // their spellings without case or doubled "\\"
   std::set<std::string> original_keys_;     // those of the ones with an original
@@ -82,15 +119,23 @@ class ChangeJournal {
 
 // Removes the journal of a completed update once its outcome is recorded. A journal of an
 // update that did not complete stays (its originals could not all be put back).
-bool CloseCompletedJournal(std::string_view application_folder);
+[[nodiscard]] bool CloseCompletedJournal(std::string_view application_folder);
+
+// What the recovery of an interrupted update came to.
+enum class Recovery {
+  kNothingLeft,        // no journal, or everything it listed was finished and it is gone
+  kNotPutBack,         // an update that had not completed could not be undone wholly
+  kNotTidiedUp,        // an update that had completed left originals that would not go
+};
 
 // Finishes what an interrupted update began, before anything else of a new run: with the
 // journal of an update that had not completed, every original it lists is put back and
 // what the update left beside its destinations is removed; with the journal of one that
 // had completed, its originals go and `record_completion` records the outcome that the
-// interrupted run may not have recorded. Nothing to do without a journal. False when the
-// journal remains (an original could not be put back).
-bool RecoverInterruptedUpdate(std::string_view application_folder,
-                              const std::function<void()>& record_completion);
+// interrupted run may not have recorded. Nothing to do without a journal. While the
+// outcome is not kNothingLeft, the journal stays, and nothing may change before a later
+// run finishes it.
+[[nodiscard]] Recovery RecoverInterruptedUpdate(std::string_view application_folder,
+                                                const std::function<void()>& record_completion);
 
 }  // namespace qz

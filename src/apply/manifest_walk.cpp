@@ -177,6 +177,15 @@ UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
   return StampBuildNumber(main_executable, walk.build);
 }
 
+// Undoes every change of a walk that failed with `result`. An undoing that cannot put
+// every original back must not report the installation as it was: the journal stays for
+// the next run, and the user learns what to do.
+UpdateResult UndoWalk(ChangeJournal& journal, UpdateResult result) {
+  if (journal.RollBack()) return result;
+  ShowTextMessage(TextId::kUpdateNotUndone, pf::MessageStyle::kOk);
+  return UpdateResult::kUndoIncomplete;
+}
+
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
@@ -208,7 +217,12 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
     }
   }
   destinations.push_back(MainExecutablePath(walk.folders.application));
-  journal.RecordAll(destinations);
+  // Without the records (a journal of an earlier run is there, the disk is full) nothing
+  // may change.
+  if (!journal.RecordAll(destinations)) {
+    LogFailure(JoinWalkPath(walk.folders.application, std::string(kJournalName)));
+    return UndoWalk(journal, UpdateResult::kWalkIncomplete);
+  }
 
   const EntryContext entry{walk, journal};
   bool any_failed = false;
@@ -228,8 +242,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   const UpdateResult result =
       any_failed ? UpdateResult::kWalkIncomplete : StampAsAChange(walk, journal);
   if (result != UpdateResult::kComplete || !journal.Commit()) {
-    journal.RollBack();
-    return result != UpdateResult::kComplete ? result : UpdateResult::kWalkIncomplete;
+    return UndoWalk(journal, result != UpdateResult::kComplete ? result : UpdateResult::kWalkIncomplete);
   }
   return UpdateResult::kComplete;
 }

@@ -36,6 +36,9 @@ struct WalkContext {
 // (kNotEnoughSpace, after a message box), and one that fails is undone. The stamping's
 // result when it is not kComplete; otherwise kWalkIncomplete when an entry failed (each
 // failure is also appended to "RegLog.txt" in the temporary folder); otherwise kComplete.
+// An undoing that cannot put every original back gives kUndoIncomplete instead (after a
+// message box; the journal stays for the next run). With a journal of an earlier run
+// present the walk changes nothing (kWalkIncomplete).
 //
 // Only the embedded package reaches the installation: a staged manifest that is not the
 // embedded one, or whose entry numbers do not run on soundly from section to section,

@@ -23,6 +23,9 @@ inline constexpr std::string_view kManifestName = "temp1.cab";
 // The backup folder in the application folder, and the update log in it.
 inline constexpr std::string_view kBackupFolderName = "Backup\\";
 inline constexpr std::string_view kUpdateLogName = "Log.txt";
+// The names of what the updater made in the backup folder (its copies, and the folders
+// for copies of Dests with folders), so that the next backed-up run can remove them all.
+inline constexpr std::string_view kBackupListName = "QZBackup.lst";
 // The error log in the temporary folder: failed entries and failed patches.
 inline constexpr std::string_view kErrorLogName = "RegLog.txt";
 

@@ -11,7 +11,11 @@ namespace qz {
 enum class UpdateResult : int {
   kComplete = 0,
   kStampNotDone = -1,        // the main executable could not be opened, read or searched
-  kWalkIncomplete = -2,      // every entry was tried, some did not complete
+  kWalkIncomplete = -2,      // every entry was tried, some did not complete; every change
+                             // was undone
+  kUndoIncomplete = -3,      // an update (this one, or an earlier one cut off) could not
+                             // be undone or tidied up wholly: its journal stays, and the
+                             // next run finishes it before anything else
   kNotEnoughSpace = -112,    // a volume had too little free space: nothing was changed
   kStampWriteFailed = -198,  // the build record could not be written
   kStampCloseFailed = -208,  // the main executable could not be closed after stamping

@@ -14,6 +14,7 @@ namespace qz::platform {
 
 namespace fault_injection_detail {
 std::atomic<bool> active{false};
+std::atomic<FlushObserver> flush_observer{nullptr};
 }  // namespace fault_injection_detail
 
 namespace {
@@ -25,6 +26,7 @@ struct Records {
   bool counting = false;
   std::array<std::optional<Fault>, kOperationCount> armed{};
   std::array<std::uint32_t, kOperationCount> calls{};
+  std::optional<std::array<std::uint32_t, kOperationCount>> calls_at_first_failure;
 };
 
 Records& TheRecords() {
@@ -73,6 +75,16 @@ void StopCountingCalls() {
   UpdateActive(records);
 }
 
+std::optional<std::array<std::uint32_t, kFaultOperations.size()>> CallCountsAtFirstFailure() {
+  Records& records = TheRecords();
+  std::lock_guard<std::mutex> lock(records.mutex);
+  return records.calls_at_first_failure;
+}
+
+void ObserveFlushes(FlushObserver observer) {
+  fault_injection_detail::flush_observer.store(observer, std::memory_order_relaxed);
+}
+
 std::uint32_t CallCount(FaultOperation operation) {
   Records& records = TheRecords();
   std::lock_guard<std::mutex> lock(records.mutex);
@@ -81,7 +93,7 @@ std::uint32_t CallCount(FaultOperation operation) {
 
 namespace fault_injection_detail {
 
-std::optional<std::uint32_t> CountCall(FaultOperation operation) {
+std::optional<InjectedFailure> CountCall(FaultOperation operation) {
   Records& records = TheRecords();
   std::lock_guard<std::mutex> lock(records.mutex);
   const std::size_t index = IndexOf(operation);
@@ -94,12 +106,14 @@ std::optional<std::uint32_t> CountCall(FaultOperation operation) {
       // As a crash does: no destructors, no atexit handlers, no stream flushed.
       std::_Exit(kFaultCrashExitCode);
     case FaultMode::kOnce:
+    case FaultMode::kPartial:
       if (call != fault->nth) return std::nullopt;
       break;
     case FaultMode::kAlways:
       break;
   }
-  return fault->error;
+  if (!records.calls_at_first_failure) records.calls_at_first_failure = records.calls;
+  return InjectedFailure{.error = fault->error, .partial = fault->mode == FaultMode::kPartial};
 }
 
 }  // namespace fault_injection_detail

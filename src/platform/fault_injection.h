@@ -52,6 +52,9 @@ enum class FaultMode {
   kOnce,    // the Nth call fails; the calls after it succeed again
   kAlways,  // the Nth call and every one after it fail
   kCrash,   // the process ends at the Nth call, before it takes effect
+  kPartial, // the Nth call takes part of its effect, then fails: a write puts the first
+            // half of its bytes down (as a full disk does), every other operation fails
+            // as with kOnce; the calls after it succeed again
 };
 
 // The exit code of a process that a crash fault ended.
@@ -82,11 +85,23 @@ void StopCountingCalls();
 // The calls of an operation counted since counting started or its fault was armed.
 std::uint32_t CallCount(FaultOperation operation);
 
+// Every operation's count at the moment an armed fault first made a call fail (counted as
+// CallCount counts); nothing while none has. What a run does after that moment (the undoing
+// of a failed update, say) is the calls counted beyond these.
+std::optional<std::array<std::uint32_t, kFaultOperations.size()>> CallCountsAtFirstFailure();
+
+// What a flush put on the disk, for a sweep that models a power cut: called after each
+// flush that went ahead, with the handle's value for FlushFile and with nothing for
+// FlushToDisk, which puts whole file systems on the disk. The posix backend reports;
+// nothing is called while no observer is set.
+using FlushObserver = void (*)(std::optional<std::intptr_t> flushed_file);
+void ObserveFlushes(FlushObserver observer);
+
 // The operation's name as a fault is written ("open", "create folder", "LZ read"), and
 // back; the name is found without regard to letter case.
 std::string_view FaultOperationName(FaultOperation operation);
 std::optional<FaultOperation> FaultOperationNamed(std::string_view name);
-// A fault as text, "<operation>:<n>:<once|always|crash>:<error>" ("write:3:once:112"),
+// A fault as text, "<operation>:<n>:<once|always|crash|partial>:<error>" ("write:3:once:112"),
 // and back: nothing for a text that does not name an operation, a count from 1, a mode and
 // an error code.
 std::string FaultText(const Fault& fault);
@@ -94,18 +109,39 @@ std::optional<Fault> ParseFault(std::string_view text);
 
 // ---- For the backends: the point itself. ----
 
+// How a call that is to fail fails.
+struct InjectedFailure {
+  std::uint32_t error = 0;  // what LastError() reports
+  bool partial = false;     // the call takes part of its effect first (FaultMode::kPartial)
+};
+
 namespace fault_injection_detail {
 // True while a fault is armed or calls are counted.
 extern std::atomic<bool> active;
-// Counts the call; ends the process for a crash; the error to fail with, or nothing.
-std::optional<std::uint32_t> CountCall(FaultOperation operation);
+extern std::atomic<FlushObserver> flush_observer;
+// Counts the call; ends the process for a crash; how the call fails, or nothing.
+std::optional<InjectedFailure> CountCall(FaultOperation operation);
 }  // namespace fault_injection_detail
 
-// The point at the top of an operation: nothing when the call goes ahead, else the system
-// error code the call fails with. Ends the process when the call is to crash.
-inline std::optional<std::uint32_t> InjectedFault(FaultOperation operation) {
+// The point at the top of an operation: nothing when the call goes ahead, else how the
+// call fails (InjectedFailureOf, for the write, which can fail part-way) or just the
+// system error code it fails with (InjectedFault, for every other operation). Ends the
+// process when the call is to crash.
+inline std::optional<InjectedFailure> InjectedFailureOf(FaultOperation operation) {
   if (!fault_injection_detail::active.load(std::memory_order_relaxed)) return std::nullopt;
   return fault_injection_detail::CountCall(operation);
+}
+// Tells the flush observer, if any, that a flush went ahead.
+inline void ReportFlush(std::optional<std::intptr_t> flushed_file) {
+  if (const FlushObserver observer = fault_injection_detail::flush_observer.load(std::memory_order_relaxed)) {
+    observer(flushed_file);
+  }
+}
+
+inline std::optional<std::uint32_t> InjectedFault(FaultOperation operation) {
+  const std::optional<InjectedFailure> failure = InjectedFailureOf(operation);
+  if (!failure) return std::nullopt;
+  return failure->error;
 }
 
 }  // namespace qz::platform

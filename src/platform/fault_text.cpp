@@ -1,5 +1,5 @@
 // Implements the text form of platform/fault_injection.h: the operations' names and
-// "<operation>:<n>:<once|always|crash>:<error>", which the arming updater reads from its
+// "<operation>:<n>:<once|always|crash|partial>:<error>", which the arming updater reads from its
 // environment and the fault sweep writes.
 #include <charconv>
 #include <vector>
@@ -21,7 +21,11 @@ struct ModeName {
   std::string_view name;
 };
 constexpr ModeName kModeNames[] = {
-    {FaultMode::kOnce, "once"}, {FaultMode::kAlways, "always"}, {FaultMode::kCrash, "crash"}};
+    {FaultMode::kOnce, "once"},
+    {FaultMode::kAlways, "always"},
+    {FaultMode::kCrash, "crash"},
+    {FaultMode::kPartial, "partial"},
+};
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -44,6 +44,10 @@ enum class OpenMode {
   // fails the open (kErrorAccessDenied), as does a file open elsewhere.
   kWriteExclusiveCreateNew,     // write, no sharing, made new
   kWriteSharedCreateNew,        // write, shared for read and write, made new
+  // A file that must not exist yet: anything at the name (a file, a folder, a link, even
+  // a dangling one) fails the open (kErrorFileExists; kErrorAccessDenied for a folder)
+  // and stays as it is. For a file whose presence means something (the journal).
+  kWriteExclusiveNewOnly,       // write, no sharing, created only where nothing is
 };
 
 // An open file. Move-only; it does not close itself, because the updater deliberately
@@ -72,7 +76,16 @@ FileHandle OpenFile(std::string_view path, OpenMode mode);
 std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count);
 
 // Writes `count` bytes at the file position. The count written, or nothing on failure.
+// A write that fails may have put some of its bytes down first (a disk that fills up
+// part-way, an error after the first block): the file's length and content after a failed
+// write are unknown. A caller that needs whole records sets the length back itself
+// (SetFileLength) or reads nothing past the last whole record.
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count);
+
+// Sets the file's length, cutting it short or extending it with zeros; the position is
+// left where it was. False on failure. (A fault armed on writes fails it too: it changes
+// the file's bytes.)
+bool SetFileLength(FileHandle file, std::uint32_t length);
 
 // Moves the file position. Each returns false on failure: a position before the start is
 // refused and the position stays where it was.
@@ -85,6 +98,13 @@ std::uint32_t FileSize(FileHandle file);
 
 // Writes the file's buffers through to the disk.
 bool FlushFile(FileHandle file);
+
+// Puts on the disk everything written so far to the named files and every rename,
+// creation and deletion made so far in their folders, so that a power cut from here on
+// loses none of it. Names that do not exist are skipped (their folder still counts). In
+// one batch where the platform allows (one flush of each volume), else file by file. False
+// when something could not be flushed. (Counted as a flush by the fault points.)
+bool FlushToDisk(const std::vector<std::string>& paths);
 
 // Closes the handle; false when the system reports a failure.
 bool CloseFile(FileHandle file);
@@ -151,12 +171,12 @@ std::string TempFolder();
 // The system error code of the last failed call on this thread.
 std::uint32_t LastError();
 
+// Removes an empty folder; false when it is not empty or cannot be removed.
+bool RemoveFolder(std::string_view path);
+
 // ---- For tests and tools only: the updater itself never calls these. ----
 
 // Sets the read-only attribute (a folder ignores it).
 bool SetAttributesReadOnly(std::string_view path);
-
-// Removes an empty folder.
-bool RemoveFolder(std::string_view path);
 
 }  // namespace qz::platform

@@ -1,5 +1,6 @@
 #include "run/backup_folder.h"
 
+#include "apply/backup_list.h"
 #include "common/product.h"
 #include "common/text.h"
 #include "common/texts.h"
@@ -14,7 +15,10 @@ void PrepareBackupFolder(RunState& run) {
                                    kFolderBufferSize);
   const std::string& backup = run.folders.backup;
 
-  // The copies of the last backed-up run go; the update log and subfolders stay.
+  // The copies of the last backed-up run go, whatever their attributes, and the folders
+  // it made for them; then every other plain file but the update log, as far as it will
+  // go (subfolders the updater did not make stay).
+  RemoveListedBackups(backup);
   for (const pf::FolderEntry& entry : pf::ListFolder(backup + "*.*")) {
     if (entry.is_directory || EqualsIgnoreAsciiCase(entry.name, kUpdateLogName)) continue;
     pf::DeleteFile(backup + entry.name);

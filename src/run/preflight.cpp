@@ -2,9 +2,12 @@
 
 #include "apply/change_journal.h"
 #include "common/product.h"
+#include "common/texts.h"
+#include "common/update_result.h"
 #include "discovery/application_guard.h"
 #include "discovery/base_build.h"
 #include "discovery/installed_folders.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
 #include "run/update_worker.h"
 
@@ -14,18 +17,34 @@ namespace pf = qz::platform;
 
 namespace {
 
+// Records an outcome in the parameter file that the interrupted run staged, and makes it
+// safe on the disk: the journal that would record it again may go next.
+void RecordDurably(UpdateResult result, const std::string& parameter_file) {
+  if (RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) {
+    // Not flushed even when tried again, the record is written again by the next run,
+    // which finds the journal.
+    static_cast<void>(pf::FlushToDisk({parameter_file}) || pf::FlushToDisk({parameter_file}));
+  }
+}
+
 // An update that was cut off (a crash, a power failure) is finished before anything else:
 // its originals go back, so that the installed build is one the check below knows and the
-// backups this run makes are of the originals.
-void FinishInterruptedUpdate() {
+// backups this run makes are of the originals. False when it could not be finished: the
+// run must then change nothing, and has told the user and the client so.
+bool FinishInterruptedUpdate() {
   UpdateFolders folders;
-  if (DiscoverFolders(folders) && !folders.application.empty()) {
-    // A completed update whose outcome was not yet recorded: its parameter file, staged
-    // anew by the interrupted run, gets the success.
-    const std::string parameter_file = WorkFolderPath() + std::string(kParameterFileName);
-    RecoverInterruptedUpdate(folders.application,
-                             [&] { RecordStatus(UpdateResult::kComplete, parameter_file); });
-  }
+  if (!DiscoverFolders(folders) || folders.application.empty()) return true;
+  // A completed update whose outcome was not yet recorded: its parameter file, staged
+  // anew by the interrupted run, gets the success.
+  const std::string parameter_file = WorkFolderPath() + std::string(kParameterFileName);
+  const Recovery recovery = RecoverInterruptedUpdate(
+      folders.application, [&] { RecordDurably(UpdateResult::kComplete, parameter_file); });
+  if (recovery == Recovery::kNothingLeft) return true;
+  // The journal and every original it names stay for the next run; staging this one
+  // would only meet them in its walk.
+  ShowTextMessage(TextId::kEarlierUpdateNotFinished, pf::MessageStyle::kOk);
+  RecordDurably(UpdateResult::kUndoIncomplete, parameter_file);
+  return false;
 }
 
 }  // namespace
@@ -36,7 +55,7 @@ std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
                     pf::MessageStyle::kOk);
     return std::nullopt;
   }
-  FinishInterruptedUpdate();
+  if (!FinishInterruptedUpdate()) return std::nullopt;
   const std::optional<int> variant = VerifyBaseBuild();
   if (!variant) return std::nullopt;
   return StagePackage(*variant);

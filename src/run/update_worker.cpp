@@ -69,10 +69,13 @@ unsigned long UpdateWorker(void* run_state) {
                                              .current_entry = run.progress.current_entry,
                                              .build = kPackageBuild});
   CleanWorkFolder(run.folders.work);
-  // A write that fails is tried once more. Only once the outcome is recorded may the
-  // journal of a completed update go: until then the next run records it on recovery.
-  if (RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) {
-    CloseCompletedJournal(run.folders.application);
+  // A write or flush that fails is tried once more. Only once the outcome is recorded, and
+  // on the disk, may the journal of a completed update go: until then the next run records
+  // it on recovery.
+  if ((RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) &&
+      (pf::FlushToDisk({parameter_file}) || pf::FlushToDisk({parameter_file}))) {
+    // A journal that stays is finished by the next run.
+    static_cast<void>(CloseCompletedJournal(run.folders.application));
   }
   RelaunchApplication(run.folders.application, parameter_file);
   pf::SleepMilliseconds(kSettleMilliseconds);

@@ -81,6 +81,39 @@ TEST_F(BackupFolder, AnExistingOneKeepsOnlyItsLogAndSubfolders) {
   EXPECT_EQ(ReadText(Backup("Sub\\kept.txt")), "kept");
 }
 
+// What the last backed-up run made goes whatever its attributes (a copy of a read-only
+// file is read-only), and so do the folders it made for copies; what it did not make
+// stays where a plain deletion cannot remove it, and a listed name that would reach
+// outside the backup folder is not followed there.
+TEST_F(BackupFolder, WhatTheLastBackedUpRunMadeGoesWhateverItsAttributes) {
+  pf::CreateFolder(Backup(""));
+  pf::CreateFolder(Backup("Sub"));
+  pf::CreateFolder(Backup("Sub\\Deeper"));
+  pf::CreateFolder(Backup("Mixed"));
+  WriteText(Backup("Readme.txt"), "copy");
+  WriteText(Backup("Sub\\Deeper\\F.flt"), "copy");
+  WriteText(Backup("Mixed\\G.flt"), "copy");
+  WriteText(Backup("Mixed\\Mine.txt"), "the user's");
+  WriteText(Backup("Mine.txt"), "the user's");
+  WriteText(run.folders.application + "\\Outside.txt", "not the backup folder's");
+  for (const char* name : {"Readme.txt", "Sub\\Deeper\\F.flt", "Mixed\\G.flt", "Mine.txt"}) {
+    pf::SetAttributesReadOnly(Backup(name));
+  }
+  WriteText(Backup("QZBackup.lst"),
+            "Readme.txt\r\nSub\\\r\nSub\\Deeper\\\r\nSub\\Deeper\\F.flt\r\nMixed\\\r\nMixed\\G.flt\r\n"
+            "..\\Outside.txt\r\nC:\\Outside.txt\r\n\\Mine.txt");
+
+  PrepareBackupFolder(run);
+
+  EXPECT_TRUE(run.flags.backup_enabled);
+  for (const char* gone : {"Readme.txt", "Sub", "Mixed\\G.flt", "QZBackup.lst"}) {
+    EXPECT_FALSE(pf::PathExists(Backup(gone))) << gone;
+  }
+  EXPECT_EQ(ReadText(Backup("Mixed\\Mine.txt")), "the user's");
+  EXPECT_EQ(ReadText(Backup("Mine.txt")), "the user's");
+  EXPECT_EQ(ReadText(run.folders.application + "\\Outside.txt"), "not the backup folder's");
+}
+
 TEST_F(BackupFolder, ThatCannotBeMadeAsksWhetherToGoOn) {
   run.folders.application = root / "Missing\\Orvane 7";
   const ShownMessage question{"Orvane Updater",

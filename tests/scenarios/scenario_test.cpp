@@ -368,6 +368,35 @@ TEST_P(Scenario, AFailedEntryIsRecordedInTheStatus) {
   ExpectUntouched();
 }
 
+// A backed-up update fails and is undone; a read-only file of the installation left a
+// read-only copy in the backup folder. The same update, with the cause of the failure
+// gone, completes with backups on the next run: nothing the first run made stops it.
+TEST_P(Scenario, AFailedBackedUpUpdateDoesNotStopTheNextOne) {
+  const fs::path read_only = app / "Tools" / "Emboss.qzt";
+  fs::permissions(read_only, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const fs::path settings = app / "User" / "Settings.ini";
+  fs::remove(settings);
+  fs::create_directory(settings);  // a folder where a file is to be replaced
+
+  const UpdaterRun failed = Run({"Yes"});
+  EXPECT_EQ(failed.exit_code, 0);
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+  EXPECT_EQ(ReadFile(app / "Backup" / "Emboss.qzt"), installed["Tools/Emboss.qzt"]);
+  // The application the failed run started again has ended once its report is there.
+  Report();
+  fs::remove(app / "Orvane7.report.txt");
+
+  fs::remove(settings);
+  WriteFile(settings, installed["User/Settings.ini"]);
+  const UpdaterRun run = Run({"Yes"});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(Status(), kUpdated);
+  ExpectUpdated();
+  EXPECT_EQ(ReadFile(app / "Backup" / "Emboss.qzt"), installed["Tools/Emboss.qzt"]);
+  EXPECT_EQ(ReadFile(app / "Backup" / "Settings.ini"), installed["User/Settings.ini"]);
+}
+
 TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
   // Two updaters started together: whichever takes the application's start-up mutex first
   // holds it from its first step to its end, and the other gets it only then. By that time

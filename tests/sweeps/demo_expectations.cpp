@@ -49,8 +49,15 @@ std::string FileName(const std::string& path) { return path.substr(path.find_las
 }  // namespace
 
 std::string ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: the sweep reads every file of every trial's installation, and a
+  // character-by-character read was most of the sweep's own processor time.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "";
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
 }
 
 DemoExpectations LoadDemoExpectations(const fs::path& source, const fs::path& build) {

@@ -1,16 +1,34 @@
 // fault_sweep: whole runs of the arming updater on fresh demo installations, one fault per
 // run, and the checks of installation_checks.h on what each run leaves behind.
 //
-//   fault_sweep [--windows] [--sample K] [--operations NAME,...] [--modes fail,crash]
-//               [--error CODE] [--jobs J] [--work FOLDER] [--keep]
+//   fault_sweep [--windows] [--sample K] [--operations NAME,...]
+//               [--modes fail,crash,partial,power,undo,recovery] [--error CODE] [--jobs J]
+//               [--work FOLDER] [--keep]
 //
 // First a counting run (QZ_FAULT_COUNTS) learns how many calls of each operation a typical
 // update with backups makes. Then, for each operation and each call N (or K calls spread
 // from the first to the last with --sample):
-//   fail   arms "<operation>:N:once:<error>" (112, disk full, unless --error), runs, and
-//          checks that the installation is consistent;
-//   crash  arms "<operation>:N:crash:0", runs (the process ends at that call), runs the
-//          product again as a user would, and checks that the update is then complete.
+//   fail      arms "<operation>:N:once:<error>" (112, disk full, unless --error), runs, and
+//             checks that the installation is consistent;
+//   crash     arms "<operation>:N:crash:0", runs (the process ends at that call), runs the
+//             product again as a user would, and checks that the update is then complete;
+//   partial   as fail, for writes only, with "write:N:partial:<error>": the write puts half
+//             its bytes down before it fails;
+//   power     as crash, natively only, and then cuts the power (power_cut.h: every file's
+//             bytes not yet flushed are lost) before the product runs; after the product's
+//             first run the installation is consistent, and the update complete after a
+//             second run (made only when the first did not complete it). The power is cut
+//             at each flush, copy, move, deletion, folder made, profile write and start.
+// and two sweeps of the undoing, each learning its calls from a counting run of its own:
+//   undo      the update fails at its last LZ read (the last entry), so that it undoes every
+//             change; a second fault hits each call of a move, deletion or flush that comes
+//             after that failure (once with a sharing violation, as a file another program
+//             holds open; or a crash). A run that reports "ErrorCode" -2 must have left the
+//             installation consistent; the product then runs and must complete the update;
+//   recovery  the updater crashes at its last LZ read, leaving the journal of every change;
+//             the next run (the recovery's calls are those it makes beyond a clean run's)
+//             fails or crashes at each move, deletion and flush of the recovery; the
+//             product then runs and must complete the update.
 // --windows runs the Windows build (QZUpdateFaults.exe, QZUpdate.exe) under Wine instead,
 // a real Wine prefix per trial: slow, so give it a --sample. --keep keeps the prefixes of
 // the trials that did not hold, under the work folder. The exit code is 0 when every trial
@@ -22,6 +40,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -30,6 +49,8 @@
 #include "demo_expectations.h"
 #include "installation_checks.h"
 #include "platform/fault_injection.h"
+#include "platform/files.h"
+#include "power_cut.h"
 #include "trial_machines.h"
 
 namespace qz::sweep {
@@ -38,12 +59,24 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = qz::platform;
 
-enum class TrialMode { kFail, kCrash };
+enum class TrialMode { kFail, kCrash, kPartial, kPower, kUndo, kRecovery };
+
+constexpr std::pair<TrialMode, const char*> kModeNames[] = {
+    {TrialMode::kFail, "fail"},   {TrialMode::kCrash, "crash"}, {TrialMode::kPartial, "partial"},
+    {TrialMode::kPower, "power"}, {TrialMode::kUndo, "undo"},   {TrialMode::kRecovery, "recovery"},
+};
+
+// The calls that undo a failed or interrupted update.
+constexpr pf::FaultOperation kUndoingOperations[] = {pf::FaultOperation::kMove, pf::FaultOperation::kDelete,
+                                                     pf::FaultOperation::kFlush};
+// What a fault of the undo and recovery sweeps does to the call it hits.
+enum class Hit { kFail, kCrash };
 
 struct Options {
   bool windows = false;
   std::optional<std::uint32_t> sample;
   std::vector<pf::FaultOperation> operations{pf::kFaultOperations.begin(), pf::kFaultOperations.end()};
+  bool operations_given = false;
   std::vector<TrialMode> modes{TrialMode::kFail, TrialMode::kCrash};
   std::uint32_t error = pf::kErrorDiskFull;
   unsigned jobs = 0;  // 0: the default of the build
@@ -55,10 +88,42 @@ struct Trial {
   TrialMode mode;
   pf::FaultOperation operation;
   std::uint32_t nth;
+  Hit hit = Hit::kFail;  // the undo and recovery sweeps' second fault
   std::vector<CheckFailure> failures;
 };
 
-const char* ModeName(TrialMode mode) { return mode == TrialMode::kFail ? "fail" : "crash"; }
+const char* ModeName(TrialMode mode) {
+  for (const auto& [each, name] : kModeNames) {
+    if (each == mode) return name;
+  }
+  return "?";
+}
+
+std::optional<TrialMode> ModeNamed(const std::string& name) {
+  for (const auto& [mode, each] : kModeNames) {
+    if (each == name) return mode;
+  }
+  return std::nullopt;
+}
+
+// Where a power cut is tried: just before each call that changes names or puts bytes on
+// the disk. A cut at an open or a write in between leaves no other disk: the bytes written
+// since the last flush are lost either way, and a file an open made is there, empty or
+// zeros, at the next of these calls too.
+bool CutsPowerAt(pf::FaultOperation operation) {
+  switch (operation) {
+    case pf::FaultOperation::kFlush:
+    case pf::FaultOperation::kCopy:
+    case pf::FaultOperation::kMove:
+    case pf::FaultOperation::kDelete:
+    case pf::FaultOperation::kCreateFolder:
+    case pf::FaultOperation::kProfileWrite:
+    case pf::FaultOperation::kStartProcess:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::vector<std::string> SplitAtCommas(const std::string& text) {
   std::vector<std::string> parts;
@@ -90,6 +155,7 @@ Options ParseOptions(int argc, char** argv) {
       if (*options.sample == 0) throw std::invalid_argument("--sample needs at least 1");
     } else if (option == "--operations") {
       options.operations.clear();
+      options.operations_given = true;
       for (const std::string& name : SplitAtCommas(value())) {
         const std::optional<pf::FaultOperation> operation = pf::FaultOperationNamed(name);
         if (!operation) throw std::invalid_argument("no operation named \"" + name + "\"");
@@ -98,8 +164,9 @@ Options ParseOptions(int argc, char** argv) {
     } else if (option == "--modes") {
       options.modes.clear();
       for (const std::string& name : SplitAtCommas(value())) {
-        if (name != "fail" && name != "crash") throw std::invalid_argument("no mode named \"" + name + "\"");
-        options.modes.push_back(name == "fail" ? TrialMode::kFail : TrialMode::kCrash);
+        const std::optional<TrialMode> mode = ModeNamed(name);
+        if (!mode) throw std::invalid_argument("no mode named \"" + name + "\"");
+        options.modes.push_back(*mode);
       }
     } else if (option == "--error") {
       options.error = Number(value());
@@ -114,6 +181,11 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (options.jobs == 0) options.jobs = options.windows ? 1 : 4;
+  if (options.windows) {
+    for (const TrialMode mode : options.modes) {
+      if (mode == TrialMode::kPower) throw std::invalid_argument("the power mode runs natively only");
+    }
+  }
   return options;
 }
 
@@ -133,16 +205,57 @@ std::vector<std::uint32_t> CallsToFault(std::uint32_t count, std::optional<std::
   return calls;
 }
 
-std::map<pf::FaultOperation, std::uint32_t> ReadCounts(const fs::path& file) {
-  std::map<pf::FaultOperation, std::uint32_t> counts;
+using Counts = std::map<pf::FaultOperation, std::uint32_t>;
+
+// The counts of a counting run: those at its end, or (`suffix` "@failure") those at the
+// moment its first fault made a call fail.
+Counts ReadCounts(const fs::path& file, const std::string& suffix = "") {
+  Counts counts;
   std::stringstream in(ReadWholeFile(file));
   for (std::string line; std::getline(in, line);) {
     const std::size_t equals = line.find('=');
-    if (equals == std::string::npos) continue;
-    const std::optional<pf::FaultOperation> operation = pf::FaultOperationNamed(line.substr(0, equals));
+    if (equals == std::string::npos || equals < suffix.size() ||
+        line.compare(equals - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    const std::optional<pf::FaultOperation> operation =
+        pf::FaultOperationNamed(line.substr(0, equals - suffix.size()));
     if (operation) counts[*operation] = Number(line.substr(equals + 1));
   }
   return counts;
+}
+
+std::uint32_t CountOf(const Counts& counts, pf::FaultOperation operation) {
+  const auto found = counts.find(operation);
+  return found == counts.end() ? 0 : found->second;
+}
+
+// The fault that makes the update fail in its last entry, once every other change is made:
+// its last LZ read (or crash there).
+std::string LastEntryFault(const Counts& clean, Hit hit) {
+  return pf::FaultText({.operation = pf::FaultOperation::kLzRead,
+                        .nth = CountOf(clean, pf::FaultOperation::kLzRead),
+                        .mode = hit == Hit::kFail ? pf::FaultMode::kOnce : pf::FaultMode::kCrash,
+                        .error = hit == Hit::kFail ? pf::kErrorDiskFull : 0});
+}
+
+std::string SecondFault(pf::FaultOperation operation, std::uint32_t nth, Hit hit) {
+  return pf::FaultText({.operation = operation,
+                        .nth = nth,
+                        .mode = hit == Hit::kFail ? pf::FaultMode::kOnce : pf::FaultMode::kCrash,
+                        .error = hit == Hit::kFail ? pf::kErrorSharingViolation : 0});
+}
+
+// "ErrorCode" of the [Status] the updater recorded in the prefix's parameter file.
+std::string RecordedErrorCode(const fs::path& prefix) {
+  for (const auto& user : fs::directory_iterator(prefix / "drive_c" / "users")) {
+    std::stringstream in(ReadWholeFile(user.path() / "Temp" / "QZUpdate" / "QZUpdate.ini"));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("ErrorCode=", 0) == 0) return line.substr(10);
+    }
+  }
+  return "";
 }
 
 class Sweep {
@@ -151,13 +264,13 @@ class Sweep {
       : options_(options), machine_(machine), demo_(demo) {}
 
   // The counting run: an update without a fault, which must itself hold.
-  std::map<pf::FaultOperation, std::uint32_t> CountCalls() {
+  Counts CountCalls() {
     const fs::path prefix = options_.work / "counting";
     fs::remove_all(prefix);
     machine_.MakeInstallation(prefix);
     const fs::path counts_file = options_.work / "counts.txt";
     fs::remove(counts_file);
-    const RunOutcome run = machine_.Run(prefix, {.updater = Updater::kArming, .fault = "", .counts = counts_file});
+    const RunOutcome run = machine_.Run(prefix, {.updater = Updater::kArming, .fault = "", .counts = counts_file, .power_log = {}});
     const std::vector<CheckFailure> failures = CheckInstallation(demo_, prefix, Expected::kComplete);
     if (run.exit_code != 0 || !failures.empty() || !fs::exists(counts_file)) {
       std::ostringstream why;
@@ -170,13 +283,49 @@ class Sweep {
     return ReadCounts(counts_file);
   }
 
-  std::vector<Trial> RunTrials(const std::map<pf::FaultOperation, std::uint32_t>& counts) {
+  // The undo sweep's counting run: the update fails in its last entry. The calls each
+  // operation makes after that failure are the undoing's (and the few of the run's end).
+  std::pair<Counts, Counts> CountUndoingCalls(const Counts& clean) {
+    const fs::path prefix = options_.work / "counting-undo";
+    fs::remove_all(prefix);
+    machine_.MakeInstallation(prefix);
+    const fs::path counts_file = options_.work / "counts-undo.txt";
+    fs::remove(counts_file);
+    machine_.Run(prefix, {.updater = Updater::kArming, .fault = LastEntryFault(clean, Hit::kFail), .counts = counts_file, .power_log = {}});
+    fs::remove_all(prefix);
+    return {ReadCounts(counts_file, "@failure"), ReadCounts(counts_file)};
+  }
+
+  // The recovery sweep's counting run: the run after one that crashed in its last entry.
+  // What it calls beyond a clean run is its recovery, which comes first.
+  Counts CountRecoveryCalls(const Counts& clean) {
+    const fs::path prefix = options_.work / "counting-recovery";
+    fs::remove_all(prefix);
+    machine_.MakeInstallation(prefix);
+    machine_.Run(prefix, {.updater = Updater::kArming, .fault = LastEntryFault(clean, Hit::kCrash), .counts = {}, .power_log = {}});
+    const fs::path counts_file = options_.work / "counts-recovery.txt";
+    fs::remove(counts_file);
+    machine_.Run(prefix, {.updater = Updater::kArming, .fault = "", .counts = counts_file, .power_log = {}});
+    fs::remove_all(prefix);
+    Counts recovery;
+    for (const auto& [operation, count] : ReadCounts(counts_file)) {
+      recovery[operation] = count > CountOf(clean, operation) ? count - CountOf(clean, operation) : 0;
+    }
+    return recovery;
+  }
+
+  std::vector<Trial> RunTrials(const Counts& counts) {
     std::vector<Trial> trials;
     for (const TrialMode mode : options_.modes) {
+      if (mode == TrialMode::kUndo || mode == TrialMode::kRecovery) {
+        AddUndoingTrials(mode, counts, trials);
+        continue;
+      }
       for (const pf::FaultOperation operation : options_.operations) {
-        const auto count = counts.find(operation);
-        for (const std::uint32_t n : CallsToFault(count == counts.end() ? 0 : count->second, options_.sample)) {
-          trials.push_back({mode, operation, n, {}});
+        if (mode == TrialMode::kPartial && operation != pf::FaultOperation::kWrite) continue;
+        if (mode == TrialMode::kPower && !CutsPowerAt(operation)) continue;
+        for (const std::uint32_t n : CallsToFault(CountOf(counts, operation), options_.sample)) {
+          trials.push_back({mode, operation, n, Hit::kFail, {}});
         }
       }
     }
@@ -198,26 +347,117 @@ class Sweep {
   }
 
  private:
+  void AddUndoingTrials(TrialMode mode, const Counts& clean, std::vector<Trial>& trials) {
+    Counts first, last;
+    if (mode == TrialMode::kUndo) {
+      std::tie(first, last) = CountUndoingCalls(clean);
+    } else {
+      last = CountRecoveryCalls(clean);
+    }
+    for (const pf::FaultOperation operation : kUndoingOperations) {
+      if (options_.operations_given &&
+          std::find(options_.operations.begin(), options_.operations.end(), operation) == options_.operations.end()) {
+        continue;
+      }
+      const std::uint32_t from = CountOf(first, operation);
+      const std::uint32_t to = CountOf(last, operation);
+      for (const std::uint32_t n : CallsToFault(to > from ? to - from : 0, options_.sample)) {
+        for (const Hit hit : {Hit::kFail, Hit::kCrash}) trials.push_back({mode, operation, from + n, hit, {}});
+      }
+    }
+  }
+
+  // The product run again as a user would, after which the update must be complete.
+  void RunProductToCompletion(Trial& trial, const fs::path& prefix) {
+    machine_.Run(prefix, {.updater = Updater::kProduct, .fault = "", .counts = {}, .power_log = {}});
+    const std::vector<CheckFailure> after = CheckInstallation(demo_, prefix, Expected::kComplete);
+    trial.failures.insert(trial.failures.end(), after.begin(), after.end());
+  }
+
+  void ExpectCrash(Trial& trial, const RunOutcome& run) {
+    if (run.exit_code != pf::kFaultCrashExitCode) {
+      trial.failures.push_back({"crash reached", "the run ended with exit code " + std::to_string(run.exit_code)});
+    }
+  }
+
+  void RunPowerTrial(Trial& trial, const fs::path& prefix) {
+    const fs::path drive = prefix / "drive_c";
+    const std::map<std::string, std::string> before = ContentsByIdentity(drive);
+    const fs::path log = prefix / "power-log";
+    const pf::Fault fault{.operation = trial.operation, .nth = trial.nth, .mode = pf::FaultMode::kCrash, .error = 0};
+    ExpectCrash(trial, machine_.Run(prefix, {.updater = Updater::kArming,
+                                             .fault = pf::FaultText(fault),
+                                             .counts = {},
+                                             .power_log = log}));
+    CutPower(drive, before, log);
+    machine_.Run(prefix, {.updater = Updater::kProduct, .fault = "", .counts = {}, .power_log = {}});
+    for (CheckFailure failure : CheckInstallation(demo_, prefix, Expected::kConsistent)) {
+      failure.check = "after the power cut and one run: " + failure.check;
+      trial.failures.push_back(failure);
+    }
+    // Mostly the first run completes the update; one that did not (a recovery that stopped
+    // the run) leaves it to the second.
+    if (!CheckInstallation(demo_, prefix, Expected::kComplete).empty()) RunProductToCompletion(trial, prefix);
+  }
+
+  void RunUndoingTrial(Trial& trial, const fs::path& prefix, const Counts& clean) {
+    const std::string second = SecondFault(trial.operation, trial.nth, trial.hit);
+    if (trial.mode == TrialMode::kUndo) {
+      const RunOutcome run = machine_.Run(
+          prefix, {.updater = Updater::kArming, .fault = LastEntryFault(clean, Hit::kFail) + ";" + second, .counts = {}, .power_log = {}});
+      if (trial.hit == Hit::kCrash) ExpectCrash(trial, run);
+      // "The installation is as it was" must be true when it is said.
+      if (RecordedErrorCode(prefix) == "-2") {
+        for (CheckFailure failure : CheckInstallation(demo_, prefix, Expected::kConsistent)) {
+          failure.check = "reported undone: " + failure.check;
+          trial.failures.push_back(failure);
+        }
+      }
+    } else {
+      ExpectCrash(trial, machine_.Run(prefix, {.updater = Updater::kArming,
+                                               .fault = LastEntryFault(clean, Hit::kCrash),
+                                               .counts = {}, .power_log = {}}));
+      const RunOutcome run = machine_.Run(prefix, {.updater = Updater::kArming, .fault = second, .counts = {}, .power_log = {}});
+      if (trial.hit == Hit::kCrash) ExpectCrash(trial, run);
+    }
+    RunProductToCompletion(trial, prefix);
+  }
+
   void RunTrial(Trial& trial, std::size_t index) {
     const fs::path prefix = options_.work / ("trial-" + std::to_string(index) + "-" + ModeName(trial.mode) + "-" +
-                                             SafeName(trial.operation) + "-" + std::to_string(trial.nth));
+                                             SafeName(trial.operation) + "-" + std::to_string(trial.nth) +
+                                             (trial.hit == Hit::kCrash ? "-crash" : ""));
     try {
       fs::remove_all(prefix);
       machine_.MakeInstallation(prefix);
-      const pf::Fault fault{.operation = trial.operation,
-                            .nth = trial.nth,
-                            .mode = trial.mode == TrialMode::kFail ? pf::FaultMode::kOnce : pf::FaultMode::kCrash,
-                            .error = trial.mode == TrialMode::kFail ? options_.error : 0};
-      const RunOutcome first = machine_.Run(prefix, {.updater = Updater::kArming, .fault = pf::FaultText(fault), .counts = {}});
-      if (trial.mode == TrialMode::kFail) {
-        trial.failures = CheckInstallation(demo_, prefix, Expected::kConsistent);
-      } else {
-        if (first.exit_code != pf::kFaultCrashExitCode) {
-          trial.failures.push_back({"crash reached", "the run ended with exit code " + std::to_string(first.exit_code)});
+      switch (trial.mode) {
+        case TrialMode::kPower:
+          RunPowerTrial(trial, prefix);
+          break;
+        case TrialMode::kUndo:
+        case TrialMode::kRecovery:
+          RunUndoingTrial(trial, prefix, *clean_);
+          break;
+        case TrialMode::kFail:
+        case TrialMode::kPartial:
+        case TrialMode::kCrash: {
+          const bool crash = trial.mode == TrialMode::kCrash;
+          const pf::Fault fault{
+              .operation = trial.operation,
+              .nth = trial.nth,
+              .mode = crash ? pf::FaultMode::kCrash
+                            : trial.mode == TrialMode::kPartial ? pf::FaultMode::kPartial : pf::FaultMode::kOnce,
+              .error = crash ? 0 : options_.error};
+          const RunOutcome first =
+              machine_.Run(prefix, {.updater = Updater::kArming, .fault = pf::FaultText(fault), .counts = {}, .power_log = {}});
+          if (!crash) {
+            trial.failures = CheckInstallation(demo_, prefix, Expected::kConsistent);
+          } else {
+            ExpectCrash(trial, first);
+            RunProductToCompletion(trial, prefix);
+          }
+          break;
         }
-        machine_.Run(prefix, {.updater = Updater::kProduct, .fault = "", .counts = {}});
-        const std::vector<CheckFailure> after = CheckInstallation(demo_, prefix, Expected::kComplete);
-        trial.failures.insert(trial.failures.end(), after.begin(), after.end());
       }
     } catch (const std::exception& error) {
       trial.failures.push_back({"sweep", error.what()});
@@ -235,17 +475,27 @@ class Sweep {
   TrialMachine& machine_;
   const DemoExpectations& demo_;
   std::mutex progress_mutex_;
+
+ public:
+  // The clean run's counts, which the undoing trials aim their first fault by.
+  const Counts* clean_ = nullptr;
 };
 
 // Per mode and operation: trials run and held, then each trial that did not hold with the
 // checks it failed.
 void Report(const Options& options, const std::vector<Trial>& trials, std::ostream& out) {
   for (const TrialMode mode : options.modes) {
-    out << "== " << ModeName(mode)
-        << (mode == TrialMode::kFail ? " once at call N (error " + std::to_string(options.error) + ")"
-                                     : std::string(" at call N, then the updater run again"))
-        << " ==\n";
-    for (const pf::FaultOperation operation : options.operations) {
+    static const std::map<TrialMode, std::string> kWhat = {
+        {TrialMode::kFail, " once at call N (error " + std::to_string(options.error) + ")"},
+        {TrialMode::kCrash, " at call N, then the updater run again"},
+        {TrialMode::kPartial, " at call N, half of it written (error " + std::to_string(options.error) + ")"},
+        {TrialMode::kPower, ": a power cut at call N, then the updater run twice"},
+        {TrialMode::kUndo, ": the update fails in its last entry, and call N of the undoing fails or crashes"},
+        {TrialMode::kRecovery, ": the update crashes in its last entry, and call N of the next run's recovery "
+                               "fails or crashes"},
+    };
+    out << "== " << ModeName(mode) << kWhat.at(mode) << " ==\n";
+    for (const pf::FaultOperation operation : pf::kFaultOperations) {
       std::size_t run = 0;
       std::size_t held = 0;
       std::ostringstream failed;
@@ -256,7 +506,7 @@ void Report(const Options& options, const std::vector<Trial>& trials, std::ostre
           ++held;
           continue;
         }
-        failed << "    N=" << trial.nth << ":";
+        failed << "    N=" << trial.nth << (trial.hit == Hit::kCrash ? " (crash)" : "") << ":";
         std::map<std::string, std::vector<std::string>> by_check;
         for (const CheckFailure& failure : trial.failures) by_check[failure.check].push_back(failure.detail);
         const char* separator = " ";
@@ -268,6 +518,7 @@ void Report(const Options& options, const std::vector<Trial>& trials, std::ostre
         }
         failed << "\n";
       }
+      if (run == 0) continue;
       out << "  " << pf::FaultOperationName(operation) << ": " << run << " trials, " << held << " held\n"
           << failed.str();
     }
@@ -293,7 +544,8 @@ int Main(int argc, char** argv) {
         options.windows ? MakeWindowsMachine(QZ_SOURCE_DIR, build) : MakeNativeMachine(QZ_SOURCE_DIR, build, options.work);
     const DemoExpectations demo = LoadDemoExpectations(QZ_SOURCE_DIR, build);
     Sweep sweep(options, *machine, demo);
-    const std::map<pf::FaultOperation, std::uint32_t> counts = sweep.CountCalls();
+    const Counts counts = sweep.CountCalls();
+    sweep.clean_ = &counts;
     std::cout << "calls of a typical update with backups (" << (options.windows ? "Windows build" : "native build")
               << "):";
     for (const auto& [operation, count] : counts) std::cout << " " << pf::FaultOperationName(operation) << "=" << count;

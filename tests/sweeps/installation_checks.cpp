@@ -12,6 +12,8 @@ namespace {
 
 constexpr char kBackupFolder[] = "Backup";
 constexpr char kBackupLog[] = "Log.txt";
+// The list of what the updater made in the backup folder, for the next backed-up run.
+constexpr char kBackupList[] = "QZBackup.lst";
 constexpr char kApplicationReport[] = "Orvane7.report.txt";
 constexpr char kCurStatComplete[] = "3";
 
@@ -113,7 +115,7 @@ std::vector<CheckFailure> CheckInstallation(const DemoExpectations& demo, const 
     for (const auto& entry : fs::recursive_directory_iterator(backup)) {
       const std::string name = entry.path().filename().string();
       if (entry.is_directory()) continue;
-      if (name == kBackupLog && entry.is_regular_file()) continue;
+      if ((name == kBackupLog || name == kBackupList) && entry.is_regular_file()) continue;
       const auto originals = demo.originals_by_name.find(name);
       if (!entry.is_regular_file()) {
         failures.push_back({"backup", "Backup/" + name + " is not a file"});

@@ -1,6 +1,11 @@
 #include "trial_machines.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <chrono>
@@ -32,18 +37,34 @@ void RunOrThrow(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
-// Whether a live process runs a program file from inside `folder` (the application the
+// The live processes that run a program file from inside `folder` (the application the
 // update started again, natively).
-bool ProgramRunsFrom(const fs::path& folder) {
+std::vector<pid_t> ProgramsRunningFrom(const fs::path& folder) {
   const std::string inside = folder.string() + "/";
+  std::vector<pid_t> pids;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     const fs::path program = fs::read_symlink(entry.path() / "exe", error);
-    if (!error && program.string().rfind(inside, 0) == 0) return true;
+    if (!error && program.string().rfind(inside, 0) == 0) pids.push_back(static_cast<pid_t>(std::stol(name)));
   }
-  return false;
+  return pids;
+}
+
+// Waits until a process that is not this one's child has ended. The process is watched
+// through a descriptor of its own rather than by scanning every process again and again,
+// which with many trials at once cost more processor time than the trials themselves.
+void WaitUntilEnded(pid_t pid) {
+  const int watch = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (watch < 0) {
+    while (kill(pid, 0) == 0) std::this_thread::sleep_for(kPollInterval);
+    return;
+  }
+  pollfd ended{.fd = watch, .events = POLLIN, .revents = 0};
+  while (poll(&ended, 1, -1) < 0 && errno == EINTR) {
+  }
+  close(watch);
 }
 
 class NativeMachine : public TrialMachine {
@@ -66,13 +87,17 @@ class NativeMachine : public TrialMachine {
     std::vector<std::string> environment = {"WINEPREFIX=" + prefix.string()};
     if (!request.fault.empty()) environment.push_back("QZ_FAULT=" + request.fault);
     if (request.counts) environment.push_back("QZ_FAULT_COUNTS=" + request.counts->string());
+    if (request.power_log) environment.push_back("QZ_POWER_LOG=" + request.power_log->string());
     const fs::path updater = build_ / (request.updater == Updater::kArming ? "qzupdate_faults" : "qzupdate");
     scenario::StartedProgram program = StartProgram({updater.string()}, environment, "y\n", kRunLimit);
     const UpdaterRun run = WaitForProgram(program);
     // The application the update started again reads its file and writes its report:
     // the checks and the next run wait until it has ended.
     const fs::path real_prefix = fs::canonical(prefix);
-    while (ProgramRunsFrom(real_prefix)) std::this_thread::sleep_for(kPollInterval);
+    for (std::vector<pid_t> running = ProgramsRunningFrom(real_prefix); !running.empty();
+         running = ProgramsRunningFrom(real_prefix)) {
+      for (const pid_t pid : running) WaitUntilEnded(pid);
+    }
     return {run.exit_code, run.terminal};
   }
 

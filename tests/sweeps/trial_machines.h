@@ -24,6 +24,7 @@ struct RunRequest {
   Updater updater = Updater::kProduct;
   std::string fault;                          // QZ_FAULT, in the text form; empty: none
   std::optional<std::filesystem::path> counts;  // where QZ_FAULT_COUNTS writes the counts (a host path)
+  std::optional<std::filesystem::path> power_log;  // QZ_POWER_LOG (natively only)
 };
 
 struct RunOutcome {

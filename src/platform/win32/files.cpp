@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/fault_injection.h"
 
 // windows.h maps these names onto their ANSI or wide functions; here they are ours.
@@ -18,6 +21,7 @@ struct CreateFileArguments {
   DWORD access;
   DWORD share;
   DWORD disposition;
+  bool clears_name = false;  // whatever is at the name goes first (the made-new modes)
 };
 
 CreateFileArguments ArgumentsFor(OpenMode mode) {
@@ -38,9 +42,11 @@ CreateFileArguments ArgumentsFor(OpenMode mode) {
     case OpenMode::kReadShareReadExisting:
       return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
     case OpenMode::kWriteExclusiveCreateNew:
-      return {GENERIC_WRITE, 0, CREATE_NEW};
+      return {GENERIC_WRITE, 0, CREATE_NEW, true};
     case OpenMode::kWriteSharedCreateNew:
-      return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW};
+      return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, true};
+    case OpenMode::kWriteExclusiveNewOnly:
+      return {GENERIC_WRITE, 0, CREATE_NEW};
   }
   return {0, 0, OPEN_EXISTING};
 }
@@ -75,7 +81,7 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
     // and the creation neither follows nor replaces a reparse point that appears there.
     // A name that cannot be cleared (a folder, a read-only file, a file open elsewhere)
     // fails the open with the deletion's error.
-    if (!DeleteFileA(name.c_str())) {
+    if (arguments.clears_name && !DeleteFileA(name.c_str())) {
       const DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FileHandle();
     }
@@ -108,10 +114,36 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
 }
 
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
-  if (FailsHere(FaultOperation::kWrite)) return std::nullopt;
+  if (const std::optional<InjectedFailure> fault = InjectedFailureOf(FaultOperation::kWrite)) {
+    // A write cut short: the first half of the bytes reach the file, then the failure.
+    DWORD written = 0;
+    if (fault->partial) static_cast<void>(::WriteFile(ToHandle(file), data, count / 2, &written, nullptr));
+    ::SetLastError(fault->error);
+    return std::nullopt;
+  }
   DWORD written = 0;
   if (!::WriteFile(ToHandle(file), data, count, &written, nullptr)) return std::nullopt;
   return written;
+}
+
+bool SetFileLength(FileHandle file, std::uint32_t length) {
+  if (FailsHere(FaultOperation::kWrite)) return false;
+  LONG high = 0;
+  const LONG position = static_cast<LONG>(SetFilePointer(ToHandle(file), 0, &high, FILE_CURRENT));
+  if (position == static_cast<LONG>(INVALID_SET_FILE_POINTER) && GetLastError() != NO_ERROR) return false;
+  LONG zero_high = 0;
+  ::SetLastError(NO_ERROR);
+  if (SetFilePointer(ToHandle(file), static_cast<LONG>(length), &zero_high, FILE_BEGIN) ==
+          INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    return false;
+  }
+  const bool set = SetEndOfFile(ToHandle(file)) != 0;
+  const DWORD error = GetLastError();
+  // The position goes back where it was, as the contract promises.
+  SetFilePointer(ToHandle(file), position, &high, FILE_BEGIN);
+  ::SetLastError(set ? NO_ERROR : error);
+  return set;
 }
 
 bool SeekFromStart(FileHandle file, std::uint32_t offset) {
@@ -134,6 +166,67 @@ std::uint32_t FileSize(FileHandle file) { return GetFileSize(ToHandle(file), nul
 bool FlushFile(FileHandle file) {
   if (FailsHere(FaultOperation::kFlush)) return false;
   return FlushFileBuffers(ToHandle(file)) != 0;
+}
+
+namespace {
+
+// Flushes one file through a handle of its own, which must be able to write: a read-only
+// file loses its read-only attribute for the moment of the flush. A name that is not there
+// (or a folder) has nothing to flush.
+bool FlushNamedFile(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+  const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (read_only && !SetFileAttributesA(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  HANDLE handle = CreateFileA(name.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  bool flushed = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+  const DWORD error = GetLastError();
+  if (handle != INVALID_HANDLE_VALUE) flushed = CloseHandle(handle) != 0 && flushed;
+  if (read_only) SetFileAttributesA(name.c_str(), attributes);
+  ::SetLastError(flushed ? NO_ERROR : error);
+  return flushed;
+}
+
+// Flushes the whole volume that holds the path at once, which only an administrator may
+// do: false when its handle cannot be had. Each volume is tried once: `volumes` keeps
+// whether it was flushed.
+bool FlushVolumeOf(const std::string& name, std::vector<std::pair<std::string, bool>>& volumes) {
+  char root[MAX_PATH] = {};
+  if (!GetVolumePathNameA(name.c_str(), root, MAX_PATH)) return false;
+  for (const auto& [volume, flushed] : volumes) {
+    if (volume == root) return flushed;
+  }
+  std::string device = root;
+  bool flushed = false;
+  // A drive's root, C:\ , opens as the volume \\.\C: (a folder mounted elsewhere does not).
+  if (device.size() == 3 && device[1] == ':') {
+    device = "\\\\.\\" + device.substr(0, 2);
+    HANDLE volume = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (volume != INVALID_HANDLE_VALUE) {
+      flushed = FlushFileBuffers(volume) != 0;
+      CloseHandle(volume);
+    }
+  }
+  volumes.emplace_back(root, flushed);
+  return flushed;
+}
+
+}  // namespace
+
+bool FlushToDisk(const std::vector<std::string>& paths) {
+  if (FailsHere(FaultOperation::kFlush)) return false;
+  std::vector<std::pair<std::string, bool>> volumes;
+  for (const std::string& path : paths) {
+    if (!FlushVolumeOf(path, volumes) && !FlushNamedFile(path)) return false;
+  }
+  return true;
 }
 
 bool CloseFile(FileHandle file) {

@@ -1,10 +1,13 @@
 // The journal of an update: what a run that finds an interrupted update's journal puts
-// back or finishes, and a destination changed twice in one update.
+// back or finishes, what happens when it cannot, a record cut short, and a destination
+// changed twice in one update.
 #include <gtest/gtest.h>
 
 #include "apply/change_journal.h"
 #include "installation_fixture.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
+#include "recording_ui.h"
 
 namespace qz::test {
 namespace {
@@ -68,7 +71,7 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
     for (const auto& [name, content] : c.files) WriteText(folder / name, content);
 
     bool recorded = false;
-    EXPECT_TRUE(RecoverInterruptedUpdate(folder.path(), [&] { recorded = true; }));
+    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), [&] { recorded = true; }), Recovery::kNothingLeft);
     EXPECT_EQ(recorded, c.completed);
 
     for (const auto& [name, content] : c.expected) {
@@ -85,8 +88,131 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
 TEST(RecoverInterruptedUpdate, WithoutAJournalChangesNothing) {
   ScratchFolder folder;
   WriteText(folder / "A.txt~old", "not ours to judge");
-  EXPECT_TRUE(RecoverInterruptedUpdate(folder.path(), [] { ADD_FAILURE() << "nothing completed"; }));
+  EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), [] { ADD_FAILURE() << "nothing completed"; }),
+            Recovery::kNothingLeft);
   EXPECT_EQ(ReadText(folder / "A.txt~old"), "not ours to judge");
+}
+
+// A journal that cannot be finished (a file held open by another program: a virus
+// scanner, an indexer) stays with every original it names, and no walk begins while it is
+// there: the walk's records would take the kept original for a stale leftover. Once the
+// file is free, the next recovery finishes it.
+TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile) {
+  struct Case {
+    const char* name;
+    const char* journal_end;  // after the line of A.txt
+    const char* held;         // the file another program holds open
+    Recovery outcome;
+    const char* restored;     // A.txt once the file is free and the recovery is run again
+  };
+  const Case cases[] = {
+      {"an original cannot be put back", "", "A.txt", Recovery::kNotPutBack, "old"},
+      {"a completed update's original cannot go", "committed\r\n", "A.txt~old", Recovery::kNotTidiedUp, "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    const std::string journal_path = inst.App("QZUpdate.journal");
+    const std::string journal = "original\t" + inst.App("A.txt") + "\r\n" + c.journal_end;
+    WriteText(journal_path, journal);
+    WriteText(inst.App("A.txt"), "new");
+    WriteText(inst.App("A.txt~old"), "old");
+    pf::FileHandle held = pf::OpenFile(inst.App(c.held), pf::OpenMode::kReadExclusiveExisting);
+    ASSERT_TRUE(held.valid());
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), c.outcome);
+    pf::CloseFile(held);
+    EXPECT_EQ(ReadText(journal_path), journal);
+    EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
+
+    // An update of the same file, in the same run or a later one, changes nothing.
+    inst.WriteChunk("temp2.cab", ToBytes("newer"));
+    inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\nNumFiles=1\n");
+    EXPECT_EQ(inst.Walk(), UpdateResult::kWalkIncomplete);
+    EXPECT_EQ(ReadText(journal_path), journal);
+    EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
+    EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
+
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), Recovery::kNothingLeft);
+    EXPECT_EQ(ReadText(inst.App("A.txt")), c.restored);
+    EXPECT_FALSE(pf::PathExists(inst.App("A.txt~old")));
+    EXPECT_FALSE(pf::PathExists(journal_path));
+  }
+}
+
+// A write that fails part-way (a full disk) leaves part of a record. The journal is set
+// back to its last whole line, so the next record starts a line of its own; when it
+// cannot be set back, no record may follow. Either way every change that began is put
+// back: by the rollback, or by the next run's recovery when the run ends there.
+TEST(ChangeJournal, ARecordCutShortIsNeverGluedToTheNext) {
+  for (const bool set_back : {true, false}) {
+    for (const bool run_ends : {false, true}) {
+      SCOPED_TRACE(std::string(set_back ? "set back" : "cannot be set back") +
+                   (run_ends ? ", the run ends" : ", rolled back"));
+      ScratchFolder folder;
+      for (const char* name : {"A.txt", "B.txt", "C.txt"}) WriteText(folder / name, std::string("old ") + name);
+      {
+        ChangeJournal journal(folder.path());
+        ASSERT_TRUE(journal.Record(folder / "A.txt"));
+        ASSERT_TRUE(journal.SetOriginalAside(folder / "A.txt"));
+        WriteText(folder / "A.txt", "new A.txt");
+
+        pf::ArmFault({.operation = pf::FaultOperation::kWrite, .nth = 1, .mode = pf::FaultMode::kPartial});
+        // The flush after the setting back fails: the journal cannot be trusted to be whole.
+        if (!set_back) pf::ArmFault({.operation = pf::FaultOperation::kFlush, .nth = 1, .mode = pf::FaultMode::kOnce});
+        EXPECT_FALSE(journal.Record(folder / "B.txt"));
+        pf::DisarmFaults();
+        EXPECT_EQ(journal.Record(folder / "C.txt"), set_back);
+        if (set_back) {
+          ASSERT_TRUE(journal.SetOriginalAside(folder / "C.txt"));
+          WriteText(folder / "C.txt", "new C.txt");
+        }
+        if (!run_ends) EXPECT_TRUE(journal.RollBack());
+      }
+      if (run_ends) {
+        // The journal as the next run finds it: whole lines, then at most a torn one.
+        const std::string journal = ReadText(folder / "QZUpdate.journal");
+        const std::string whole = "original\t" + (folder / "A.txt") + "\r\n" +
+                                  (set_back ? "original\t" + (folder / "C.txt") + "\r\n" : "");
+        EXPECT_EQ(journal.substr(0, whole.size()), whole);
+        EXPECT_EQ(journal.find("\r\n", whole.size()), std::string::npos) << journal;
+        EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), [] {}), Recovery::kNothingLeft);
+      }
+      for (const char* name : {"A.txt", "B.txt", "C.txt"}) {
+        EXPECT_EQ(ReadText(folder / name), std::string("old ") + name) << name;
+      }
+      EXPECT_FALSE(pf::PathExists(folder / "QZUpdate.journal"));
+    }
+  }
+}
+
+// A rollback that cannot put an original back does not report the installation as it was:
+// the journal stays, the user is told, and the next run's recovery finishes it.
+TEST(ChangeJournal, ARollbackThatCannotPutAnOriginalBackKeepsTheJournal) {
+  RecordingUi::Reset();
+  Installation inst;
+  WriteText(inst.App("A.txt"), "old");
+  pf::CreateFolder(inst.App("B.txt"));  // a folder where a file is to be replaced
+  inst.WriteChunk("temp2.cab", ToBytes("new"));
+  inst.WriteChunk("temp3.cab", ToBytes("never"));
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\n"
+                     "File2CAB=temp3.cab\nFile2Dest=B.txt\nFile2Flag=2\nNumFiles=2\n");
+  // The entry's two renames go ahead; every one after them (the rollback's) fails.
+  pf::ArmFault({.operation = pf::FaultOperation::kMove, .nth = 3, .mode = pf::FaultMode::kAlways, .error = 32});
+  const UpdateResult result = inst.Walk();
+  pf::DisarmFaults();
+
+  EXPECT_EQ(result, UpdateResult::kUndoIncomplete);
+  const ShownMessage not_undone{"Orvane Updater",
+                                       "The update did not complete, and some of Orvane's files could not be "
+                                       "put back as they were. Close every program that uses Orvane's files "
+                                       "and run this updater again: it puts them back first.",
+                                       pf::MessageStyle::kOk};
+  EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{not_undone});
+  EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
+  EXPECT_TRUE(pf::PathExists(inst.App("QZUpdate.journal")));
+  EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), Recovery::kNothingLeft);
+  EXPECT_EQ(ReadText(inst.App("A.txt")), "old");
+  EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
 }
 
 // A Dest named twice: the first original is the one the journal keeps, whether the

@@ -179,6 +179,30 @@ TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
   // that the original has its backup.
   EXPECT_EQ(ReadText(inst.Backup("Sub\\F.flt")), "old filter");
   EXPECT_EQ(ReadText(inst.folders().filters + "\\\\Sub\\F.flt"), "new filter");
+  // Every copy, and the folder made for one, is listed for the next backed-up run.
+  EXPECT_EQ(ReadText(inst.Backup("QZBackup.lst")),
+            "Readme.txt\r\nOld.dll\r\nALIAS.TXT\r\nSub\\\r\nSub\\F.flt\r\n");
+}
+
+// Two Dests with one copy name: the second copy replaces the first, even a read-only one
+// (a copy keeps its original's attributes), and the update completes.
+TEST(ManifestWalk, ACopyNameTakenTwiceIsReplacedWhateverItsAttributes) {
+  Installation inst;
+  inst.run.flags.backup_enabled = true;
+  pf::CreateFolder(inst.App("Sub"));
+  WriteText(inst.App("A.txt"), "old a");
+  pf::SetAttributesReadOnly(inst.App("A.txt"));
+  WriteText(inst.App("Sub\\A.txt"), "old sub a");
+  inst.WriteChunk("temp2.cab", ToBytes("new a"));
+  inst.WriteChunk("temp3.cab", ToBytes("new sub a"));
+  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\n"
+                     "File2CAB=temp3.cab\nFile2Dest=Sub\\A.txt\nFile2Flag=2\nNumFiles=2\n");
+
+  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
+
+  EXPECT_EQ(ReadText(inst.App("A.txt")), "new a");
+  EXPECT_EQ(ReadText(inst.App("Sub\\A.txt")), "new sub a");
+  EXPECT_EQ(ReadText(inst.Backup("A.txt")), "old sub a");
 }
 
 TEST(ManifestWalk, SkippedSectionsKeepTheirEntryNumbers) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -158,6 +159,26 @@ bool DeleteFile(std::string_view path) {
     return false;
   }
   return posix::RemoveFileName(where, info);
+}
+
+bool FlushToDisk(const std::vector<std::string>& paths) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kFlush)) return Failed(*fault);
+  // One syncfs of each file system that holds a named file's folder writes out every
+  // file's data and every change of names there, as one batch: cheaper than a flush of
+  // each file, and it also covers the renames and deletions that a file's flush does not.
+  std::vector<dev_t> flushed;
+  for (const std::string& path : paths) {
+    const HostPathLookup where = LookUpHostPath(path);
+    if (where.path.empty() || !where.folder_exists) continue;
+    struct stat info;
+    if (!host::Status(where.folder, info)) return FailedWithErrno();
+    if (std::find(flushed.begin(), flushed.end(), info.st_dev) != flushed.end()) continue;
+    const UniqueDescriptor folder(host::Open(where.folder, O_RDONLY | O_DIRECTORY));
+    if (!folder.valid() || !host::SyncFileSystem(folder.get())) return FailedWithErrno();
+    flushed.push_back(info.st_dev);
+  }
+  ReportFlush(std::nullopt);
+  return true;
 }
 
 bool SetAttributesNormal(std::string_view path) {

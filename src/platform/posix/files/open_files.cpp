@@ -53,6 +53,8 @@ ModeRules RulesFor(OpenMode mode) {
       return {{.write = true}, {}, Disposition::kCreateAnew};
     case OpenMode::kWriteSharedCreateNew:
       return {{.write = true}, {.read = true, .write = true}, Disposition::kCreateAnew};
+    case OpenMode::kWriteExclusiveNewOnly:
+      return {{.write = true}, {}, Disposition::kCreateNew};
   }
   return {{}, {}, Disposition::kOpenExisting};
 }
@@ -138,11 +140,16 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
 }
 
 std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
-  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kWrite)) {
-    SetLastError(*fault);
+  const std::optional<InjectedFailure> fault = InjectedFailureOf(FaultOperation::kWrite);
+  const std::optional<FileAccess> access = fault && !fault->partial ? std::nullopt : Handles().Find(file);
+  if (fault) {
+    // A write cut short: the first half of the bytes reach the file, then the failure.
+    if (access && access->write) {
+      static_cast<void>(posix::host::WriteFully(Descriptor(file), data, count / 2));  // the failure is the fault's
+    }
+    SetLastError(fault->error);
     return std::nullopt;
   }
-  const std::optional<FileAccess> access = Handles().Find(file);
   if (!access) return std::nullopt;
   if (!access->write) {
     SetLastError(kErrorAccessDenied);
@@ -153,6 +160,15 @@ std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::u
     return std::nullopt;
   }
   return count;
+}
+
+bool SetFileLength(FileHandle file, std::uint32_t length) {
+  if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kWrite)) return Failed(*fault);
+  const std::optional<FileAccess> access = Handles().Find(file);
+  if (!access) return false;
+  if (!access->write) return Failed(kErrorAccessDenied);
+  if (!posix::host::Truncate(Descriptor(file), static_cast<off_t>(length))) return FailedWithErrno();
+  return true;
 }
 
 bool SeekFromStart(FileHandle file, std::uint32_t offset) {
@@ -195,6 +211,7 @@ bool FlushFile(FileHandle file) {
     return false;
   }
   if (!posix::host::Sync(Descriptor(file))) return FailedWithErrno();
+  ReportFlush(file.value());
   return true;
 }
 

@@ -75,6 +75,8 @@ ssize_t WriteAt(int fd, const void* data, std::size_t count, off_t offset) {
 
 bool Sync(int fd) { return Perform(Operation::kSync, [&] { return ::fsync(fd); }) == 0; }
 
+bool SyncFileSystem(int fd) { return Perform(Operation::kSync, [&] { return ::syncfs(fd); }) == 0; }
+
 bool Close(int fd) {
   // Never made again after EINTR: the descriptor is gone whatever close reports, and
   // its number may already be another thread's.

@@ -80,6 +80,8 @@ bool WriteFully(int fd, const void* data, std::size_t count);
 ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t WriteAt(int fd, const void* data, std::size_t count, off_t offset);
 bool Sync(int fd);
+// Writes out everything of the file system that holds the open file (syncfs).
+bool SyncFileSystem(int fd);
 // Closes, once: Linux has let the descriptor go even when close reports an error.
 bool Close(int fd);
 bool Truncate(int fd, off_t size);

@@ -1,0 +1,78 @@
+#include "apply/backup_list.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apply/dest_rules.h"
+#include "apply/discard_file.h"
+#include "apply/update_log.h"
+#include "common/product.h"
+#include "platform/files.h"
+
+namespace qz {
+
+namespace pf = qz::platform;
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+// A list longer than this was not written by the updater: a large update lists some
+// tens of thousands of names.
+constexpr std::uint32_t kLongestList = 64u << 20;
+
+std::string ListPath(std::string_view backup_folder) {
+  return std::string(backup_folder) + std::string(kBackupListName);
+}
+
+std::string ReadList(const std::string& path) {
+  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+  if (!file.valid()) return {};
+  const std::uint32_t size = pf::FileSize(file);
+  std::string text(size <= kLongestList ? size : 0, '\0');
+  const std::optional<std::uint32_t> read =
+      text.empty() ? std::optional<std::uint32_t>(0)
+                   : pf::ReadFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
+  static_cast<void>(pf::CloseFile(file));  // read only
+  if (!read) return {};
+  text.resize(*read);
+  return text;
+}
+
+}  // namespace
+
+void ListBackupName(std::string_view backup_folder, std::string_view name) {
+  AppendLogLine(ListPath(backup_folder), std::string(name) + std::string(kLineEnd));
+}
+
+void RemoveListedBackups(std::string_view backup_folder) {
+  const std::string list = ListPath(backup_folder);
+  const std::string text = ReadList(list);
+  std::vector<std::string> folders;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(kLineEnd, start);
+    if (end == std::string::npos) end = text.size();  // a last line cut short names a name too
+    std::string name = text.substr(start, end - start);
+    start = end + kLineEnd.size();
+    const bool is_folder = !name.empty() && name.back() == '\\';
+    if (is_folder) name.pop_back();
+    // Only names inside the backup folder, spelt as a Dest may be spelt.
+    if (CheckDest(name) != DestRefusal::kNone || name.front() == '\\') continue;
+    const std::string path = std::string(backup_folder) + name;
+    if (is_folder) {
+      folders.push_back(path);
+    } else {
+      // One the next run could not remove would fail every later backed-up update.
+      static_cast<void>(DiscardFile(path));
+    }
+  }
+  // The deepest first: a folder goes once the folders in it have gone. One that holds
+  // something the updater did not make stays.
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  for (const std::string& folder : folders) static_cast<void>(pf::RemoveFolder(folder));
+  static_cast<void>(DiscardFile(list));
+}
+
+}  // namespace qz
