@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qz::FileSlot output{.path = folder + "old.binTemp"};
   qz::fuzz::WriteWholeFile(patch.path, patch_file);
   qz::fuzz::WriteWholeFile(old.path, old_image);
-  pf::DeleteFile(output.path);
+  static_cast<void>(pf::DeleteFile(output.path));  // an earlier input's output, if any
   qz::test::RecordingUi::Reset();
 
   const bool applied = qz::ApplyDeltaPatch(patch, old, output);

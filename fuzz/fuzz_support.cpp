@@ -79,7 +79,7 @@ std::optional<Bytes> ReadWholeFile(std::string_view path) {
     const auto read = pf::ReadFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     whole = read && *read == bytes.size();
   }
-  pf::CloseFile(file);
+  static_cast<void>(pf::CloseFile(file));  // read only
   if (!whole) return std::nullopt;
   return bytes;
 }

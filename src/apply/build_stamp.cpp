@@ -41,23 +41,29 @@ UpdateResult StampBuildNumber(std::string_view path, int build) {
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kBuildMarker);
   if (!record || search.outcome == MarkerSearch::Outcome::kNoBuffer ||
       search.outcome == MarkerSearch::Outcome::kReadFailed) {
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // read only so far: the failure is the search's
     return UpdateResult::kStampNotDone;
   }
   if (search.outcome == MarkerSearch::Outcome::kNotFound) {
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // read only
     return UpdateResult::kComplete;
   }
-  // Back to the chunk's start, then forward to the marker.
-  pf::SeekFromCurrent(file, -static_cast<std::int32_t>(search.chunk_length));
-  pf::SeekFromCurrent(file, static_cast<std::int32_t>(search.offset));
+  // Back to the chunk's start, then forward to the marker. A seek that fails would put the
+  // record somewhere else in the program: the stamping is then not done.
+  if (!pf::SeekFromCurrent(file, -static_cast<std::int32_t>(search.chunk_length)) ||
+      !pf::SeekFromCurrent(file, static_cast<std::int32_t>(search.offset))) {
+    static_cast<void>(pf::CloseFile(file));  // nothing written
+    return UpdateResult::kStampNotDone;
+  }
   const auto written = pf::WriteFile(file, record->data(), record->size());
   if (!written || *written != record->size()) {
     ShowRegistrationWarning("Installation Error BUILDNUMBER 198:5");
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // the write's failure is the one reported
     return UpdateResult::kStampWriteFailed;
   }
-  pf::FlushFile(file);
+  // The commit puts every destination on the disk before the update counts as complete;
+  // this flush only hastens it.
+  static_cast<void>(pf::FlushFile(file));
   if (!pf::CloseFile(file)) {
     ShowRegistrationWarning("Installation Error BUILDNUMBER 208:5");
     return UpdateResult::kStampCloseFailed;

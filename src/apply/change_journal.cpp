@@ -56,7 +56,7 @@ std::optional<std::vector<std::string>> ReadJournal(const std::string& path) {
   std::string text(pf::FileSize(file), '\0');
   const auto read = text.empty() ? std::optional<std::uint32_t>(0)
                                  : pf::ReadFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
-  pf::CloseFile(file);
+  static_cast<void>(pf::CloseFile(file));  // read only
   // A journal that cannot be read whole is not an empty one.
   if (!read || *read != text.size()) return std::nullopt;
   std::vector<std::string> lines;
@@ -241,7 +241,8 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   if (pf::PathExists(original) || !pf::PathExists(destination)) return true;
   const std::string copy = Beside(destination, kOriginalCopySuffix);
   if (!pf::CopyFileAsNew(destination, copy)) {
-    DiscardFile(copy);
+    // One that stays is removed by the undoing, with the rest beside the destination.
+    static_cast<void>(DiscardFile(copy));
     return false;
   }
   // Written through to the disk before it stands in for the original. A read-only copy
@@ -250,7 +251,7 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   if (file.valid()) {
     const bool flushed = pf::FlushFile(file);
     if (!pf::CloseFile(file) || !flushed) {
-      DiscardFile(copy);
+      static_cast<void>(DiscardFile(copy));  // as above
       return false;
     }
   }

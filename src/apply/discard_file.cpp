@@ -16,7 +16,8 @@ bool DiscardFile(const std::string& path) {
     if (pf::DeleteFile(path)) return true;
     const std::uint32_t error = pf::LastError();
     if (error == pf::kErrorFileNotFound || error == pf::kErrorPathNotFound) return true;
-    pf::SetAttributesNormal(path);
+    // Whether the attribute could be cleared, the second deletion tells.
+    static_cast<void>(pf::SetAttributesNormal(path));
   }
   return !pf::PathExists(path);
 }

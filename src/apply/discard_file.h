@@ -9,6 +9,6 @@ namespace qz {
 // gone, or was never there). A deletion that is refused is tried once more with the
 // read-only attribute cleared: the file may be read-only, or another program (a virus
 // scanner, an indexer) may hold it for a moment.
-bool DiscardFile(const std::string& path);
+[[nodiscard]] bool DiscardFile(const std::string& path);
 
 }  // namespace qz

@@ -35,7 +35,9 @@ bool FileSlot::ReadExact(void* buffer, std::uint32_t count) {
 
 void FileSlot::Close() {
   if (!handle.valid()) return;
-  pf::CloseFile(handle);
+  // A patch's output that did not reach its file is caught where every destination is put
+  // on the disk, before the update counts as complete.
+  static_cast<void>(pf::CloseFile(handle));
   handle = pf::FileHandle();
 }
 

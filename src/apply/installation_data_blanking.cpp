@@ -24,24 +24,26 @@ BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallati
   const MarkerSearch search = SearchMarkerInChunks(file, kPreferredChunk, kInstallationDataMarker);
   if (search.outcome == MarkerSearch::Outcome::kNoBuffer ||
       search.outcome == MarkerSearch::Outcome::kReadFailed) {
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // read only so far
     return BlankingResult::kOpenFailed;
   }
   // A block that would run past the end of the file is not one: writing it would make
   // the file longer. Such a file is left alone, like one without a marker.
   if (search.outcome == MarkerSearch::Outcome::kNotFound ||
       search.position + kInstallationDataSize > pf::FileSize(file)) {
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // read only
     return BlankingResult::kDone;
   }
 
-  // Back to the chunk's start, then forward to the marker; keep what is there first.
-  pf::SeekFromCurrent(file, -static_cast<std::int32_t>(search.chunk_length));
-  pf::SeekFromCurrent(file, static_cast<std::int32_t>(search.offset));
-  const auto read = pf::ReadFile(file, saved.bytes.data(), kInstallationDataSize);
+  // Back to the chunk's start, then forward to the marker; keep what is there first. A
+  // seek that fails would blank other bytes of the program: nothing is written then.
+  const auto read = pf::SeekFromCurrent(file, -static_cast<std::int32_t>(search.chunk_length)) &&
+                            pf::SeekFromCurrent(file, static_cast<std::int32_t>(search.offset))
+                        ? pf::ReadFile(file, saved.bytes.data(), kInstallationDataSize)
+                        : std::nullopt;
   if (!read || *read != kInstallationDataSize ||
       !pf::SeekFromCurrent(file, -static_cast<std::int32_t>(kInstallationDataSize))) {
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // nothing written
     return BlankingResult::kOpenFailed;
   }
   saved.position = search.position;
@@ -52,10 +54,11 @@ BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallati
     ShowRegistrationWarning(
         "The installation data of Orvane could not be prepared for the update: the main "
         "program could not be written.");
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // the write's failure is the one reported
     return BlankingResult::kWriteFailed;
   }
-  pf::FlushFile(file);
+  // The file's original is kept aside on the disk already; the commit flushes the file.
+  static_cast<void>(pf::FlushFile(file));
   if (!pf::CloseFile(file)) {
     ShowRegistrationWarning(
         "The installation data of Orvane could not be prepared for the update: the main "
@@ -74,7 +77,8 @@ bool RestoreInstallationDataBlock(std::string_view path, const SavedInstallation
     const auto written = pf::WriteFile(file, saved.bytes.data(), kInstallationDataSize);
     restored = written && *written == kInstallationDataSize;
   }
-  pf::FlushFile(file);
+  // As for the blanking: the file's original is kept aside on the disk.
+  static_cast<void>(pf::FlushFile(file));
   return pf::CloseFile(file) && restored;
 }
 

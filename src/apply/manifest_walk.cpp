@@ -53,8 +53,9 @@ bool ExpandStagedChunk(const EntryContext& entry, const std::string& chunk_path,
   if (!chunk.valid()) return false;
   // The held chunk holds the embedded bytes, so their header tells the length to expect.
   const bool expanded = ExpandFile(chunk_path, output, ExpandedSize(*embedded)) == ExpandResult::kDone;
-  pf::CloseFile(chunk);
-  if (expanded) pf::DeleteFile(chunk_path);
+  static_cast<void>(pf::CloseFile(chunk));  // held for reading only
+  // A chunk that stays goes with the work folder's cleaning.
+  if (expanded) static_cast<void>(pf::DeleteFile(chunk_path));
   return expanded;
 }
 
@@ -75,7 +76,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   const std::string expanded =
       CutToBuffer(destination + std::string(kExpandedPatchSuffix), kWalkPathBufferSize);
   if (!ExpandStagedChunk(entry, chunk_path, expanded)) {
-    DiscardFile(expanded);
+    static_cast<void>(DiscardFile(expanded));  // one that stays goes with the undoing
     return false;
   }
 
@@ -87,7 +88,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   FillFileSlot(output_slot, output, 0);
 
   if (!BackUpWhenEnabled(entry, destination, dest) || !entry.journal.Record(destination)) {
-    DiscardFile(expanded);
+    static_cast<void>(DiscardFile(expanded));  // one that stays goes with the undoing
     return false;
   }
 
@@ -100,7 +101,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   const std::string main_executable_path = MainExecutablePath(entry.walk.folders.application);
   if (main_executable) {
     if (!entry.journal.CopyOriginalAside(destination)) {
-      DiscardFile(expanded);
+      static_cast<void>(DiscardFile(expanded));  // one that stays goes with the undoing
       return false;
     }
     // The blanking's outcome does not stop the patch: a block left as it was makes the
@@ -129,12 +130,12 @@ bool ReplaceEntry(const EntryContext& entry, const std::string& folder, const st
   // The old file stays until the new one is complete beside it.
   const std::string partial = CutToBuffer(destination + std::string(kPartialSuffix), kWalkPathBufferSize);
   if (!ExpandStagedChunk(entry, chunk_path, partial)) {
-    DiscardFile(partial);
+    static_cast<void>(DiscardFile(partial));  // one that stays goes with the undoing
     return false;
   }
   if (PutInPlace(entry, partial, destination)) return true;
-  // The journal puts the original back; the new file goes.
-  DiscardFile(partial);
+  // The journal puts the original back; the new file goes (with the undoing, if not now).
+  static_cast<void>(DiscardFile(partial));
   return false;
 }
 
@@ -197,7 +198,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
     return UpdateResult::kWalkIncomplete;
   }
   const ManifestPlan plan = ReadManifestPlan(walk.folders, walk.manifest);
-  pf::CloseFile(manifest);
+  static_cast<void>(pf::CloseFile(manifest));  // held for reading only
   if (!plan.numbering_sound) {
     LogFailure(walk.manifest.path);
     return UpdateResult::kWalkIncomplete;

@@ -24,7 +24,7 @@ std::uint64_t FileSizeOf(const std::string& path) {
   pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
   if (!file.valid()) return 0;
   const std::uint32_t size = pf::FileSize(file);
-  pf::CloseFile(file);
+  static_cast<void>(pf::CloseFile(file));  // read only
   return size;
 }
 

@@ -57,7 +57,11 @@ MarkerSearch SearchMarkerInChunks(pf::FileHandle file, std::size_t preferred_chu
       return search;
     }
     if (*read > kOverlapThreshold) {
-      pf::SeekFromCurrent(file, -kOverlap);
+      // A step back that fails would search the wrong bytes and place a marker wrongly.
+      if (!pf::SeekFromCurrent(file, -kOverlap)) {
+        search.outcome = MarkerSearch::Outcome::kReadFailed;
+        return search;
+      }
       position -= kOverlap;
     }
   }

@@ -10,7 +10,7 @@ pf::MutexHandle TakeStartUpMutex() {
   pf::MutexHandle startup = pf::CreateOrOpenMutex(kStartUpMutexName);
   if (!startup.valid()) return pf::MutexHandle();
   if (pf::WaitForMutex(startup) == pf::WaitResult::kFailed) {
-    pf::ReleaseMutex(startup);
+    static_cast<void>(pf::ReleaseMutex(startup));  // not held: nothing to give back
     pf::CloseMutex(startup);
     return pf::MutexHandle();
   }
@@ -27,8 +27,8 @@ void WaitForApplicationMutex(std::string_view name) {
   // The result is not examined: an abandoned mutex is as good as a released one. A thread
   // that already owns the mutex (the guard's start-up mutex) passes at once, and the
   // release below gives back only this wait's hold.
-  pf::WaitForMutex(mutex);
-  pf::ReleaseMutex(mutex);
+  static_cast<void>(pf::WaitForMutex(mutex));
+  static_cast<void>(pf::ReleaseMutex(mutex));  // the closing below ends any hold anyway
   pf::CloseMutex(mutex);
 }
 

@@ -96,7 +96,7 @@ std::optional<int> VerifyBaseBuild(const RegistryReader& read_value) {
   std::vector<std::uint8_t> buffer;
   if (!TryAllocate(buffer, size)) {
     Refuse(kAllocationError);
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // read only
     return std::nullopt;
   }
   // The count actually read is what the check uses.
@@ -105,7 +105,7 @@ std::optional<int> VerifyBaseBuild(const RegistryReader& read_value) {
 
   const std::optional<int> variant = CheckBaseBuild(buffer);
   buffer = {};
-  pf::CloseFile(file);
+  static_cast<void>(pf::CloseFile(file));  // read only
   return variant;
 }
 

@@ -52,7 +52,8 @@ bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
     ShowSplitError("Error writting temp File");
     return false;
   }
-  pf::CloseFile(chunk);
+  // The walk uses a chunk only when it holds exactly the embedded bytes.
+  static_cast<void>(pf::CloseFile(chunk));
   return true;
 }
 

@@ -52,7 +52,7 @@ pf::FileHandle HoldIntact(const StagedFiles& staged, std::string_view path) {
   pf::FileHandle held = pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting);
   if (!held.valid()) return held;
   if (!HoldsExactly(held, *expected)) {
-    pf::CloseFile(held);
+    static_cast<void>(pf::CloseFile(held));  // held for reading only
     return pf::FileHandle();
   }
   return held;

@@ -37,7 +37,7 @@ void PrepareCommonControls();
 DialogHandle CreateProgressDialog(const DialogHandlers& handlers);
 
 // Starts the dialog's timer: a tick every `period_ms`, delivered through the message loop.
-bool StartDialogTimer(DialogHandle dialog, std::uint32_t period_ms);
+[[nodiscard]] bool StartDialogTimer(DialogHandle dialog, std::uint32_t period_ms);
 
 // Sets the text of a control of the dialog.
 void SetDialogText(DialogHandle dialog, int control, std::string_view text);

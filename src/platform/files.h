@@ -69,76 +69,77 @@ class FileHandle {
 // kErrorAccessDenied for a folder or for writing or re-creating a read-only file. After a
 // successful create-always or open-always open, LastError() is kErrorAlreadyExists when
 // the file existed (0 otherwise), as Windows reports it.
-FileHandle OpenFile(std::string_view path, OpenMode mode);
+[[nodiscard]] FileHandle OpenFile(std::string_view path, OpenMode mode);
 
 // Reads up to `count` bytes at the file position. The count read (0 at the end of the
 // file), or nothing when the read failed.
-std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count);
+[[nodiscard]] std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count);
 
 // Writes `count` bytes at the file position. The count written, or nothing on failure.
 // A write that fails may have put some of its bytes down first (a disk that fills up
 // part-way, an error after the first block): the file's length and content after a failed
 // write are unknown. A caller that needs whole records sets the length back itself
 // (SetFileLength) or reads nothing past the last whole record.
-std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count);
+[[nodiscard]] std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count);
 
 // Sets the file's length, cutting it short or extending it with zeros; the position is
 // left where it was. False on failure. (A fault armed on writes fails it too: it changes
 // the file's bytes.)
-bool SetFileLength(FileHandle file, std::uint32_t length);
+[[nodiscard]] bool SetFileLength(FileHandle file, std::uint32_t length);
 
 // Moves the file position. Each returns false on failure: a position before the start is
 // refused and the position stays where it was.
-bool SeekFromStart(FileHandle file, std::uint32_t offset);
-bool SeekFromCurrent(FileHandle file, std::int32_t delta);
-bool SeekFromEnd(FileHandle file, std::int32_t delta);
+[[nodiscard]] bool SeekFromStart(FileHandle file, std::uint32_t offset);
+[[nodiscard]] bool SeekFromCurrent(FileHandle file, std::int32_t delta);
+[[nodiscard]] bool SeekFromEnd(FileHandle file, std::int32_t delta);
 
 // The file's size: the low 32 bits.
-std::uint32_t FileSize(FileHandle file);
+[[nodiscard]] std::uint32_t FileSize(FileHandle file);
 
 // Writes the file's buffers through to the disk.
-bool FlushFile(FileHandle file);
+[[nodiscard]] bool FlushFile(FileHandle file);
 
 // Puts on the disk everything written so far to the named files and every rename,
 // creation and deletion made so far in their folders, so that a power cut from here on
 // loses none of it. Names that do not exist are skipped (their folder still counts). In
 // one batch where the platform allows (one flush of each volume), else file by file. False
 // when something could not be flushed. (Counted as a flush by the fault points.)
-bool FlushToDisk(const std::vector<std::string>& paths);
+[[nodiscard]] bool FlushToDisk(const std::vector<std::string>& paths);
 
 // Closes the handle; false when the system reports a failure.
-bool CloseFile(FileHandle file);
+[[nodiscard]] bool CloseFile(FileHandle file);
 
 // Copies a file with its attributes (a copy of a read-only file is read-only). With
 // overwrite an existing target is replaced unless it is read-only (kErrorAccessDenied);
 // without, an existing target fails with kErrorFileExists. The source is read sharing
 // reading and writing, so an open that does not share reading fails the copy with
 // kErrorSharingViolation, as does any open of the target.
-bool CopyFile(std::string_view from, std::string_view to, bool overwrite);
+[[nodiscard]] bool CopyFile(std::string_view from, std::string_view to, bool overwrite);
 
 // Renames a file or folder. Fails with kErrorAlreadyExists when the target exists, and
 // with kErrorSharingViolation when the file is open anywhere.
-bool MoveFile(std::string_view from, std::string_view to);
+[[nodiscard]] bool MoveFile(std::string_view from, std::string_view to);
 
 // Deletes a file. Fails with kErrorAccessDenied for a read-only file or a folder, and
 // with kErrorSharingViolation for a file that is open anywhere.
-bool DeleteFile(std::string_view path);
+[[nodiscard]] bool DeleteFile(std::string_view path);
 
 // Copies to a file made new (see the open modes): whatever is at `to` is removed first,
 // and the copy fails rather than write through a link that is or appears there.
-inline bool CopyFileAsNew(std::string_view from, std::string_view to) {
-  DeleteFile(to);
+[[nodiscard]] inline bool CopyFileAsNew(std::string_view from, std::string_view to) {
+  // A name that cannot be cleared fails the copy below, which tells why.
+  static_cast<void>(DeleteFile(to));
   return CopyFile(from, to, /*overwrite=*/false);
 }
 
 // Sets the attributes to normal (clears read-only).
-bool SetAttributesNormal(std::string_view path);
+[[nodiscard]] bool SetAttributesNormal(std::string_view path);
 
 // Whether a file or folder exists at the path.
-bool PathExists(std::string_view path);
+[[nodiscard]] bool PathExists(std::string_view path);
 
 // Whether a folder exists at the path.
-bool IsFolder(std::string_view path);
+[[nodiscard]] bool IsFolder(std::string_view path);
 
 // The volume that holds an existing folder, and the bytes free on it for the caller. Two
 // folders on one volume give the same volume text. Nothing when the folder's volume
@@ -147,11 +148,11 @@ struct VolumeSpace {
   std::string volume;
   std::uint64_t free_bytes = 0;
 };
-std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder);
+[[nodiscard]] std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder);
 
 // Creates one folder (not its parents). 0 on success, else the system error code:
 // kErrorAlreadyExists when the folder (or a file of that name) exists.
-std::uint32_t CreateFolder(std::string_view path);
+[[nodiscard]] std::uint32_t CreateFolder(std::string_view path);
 
 struct FolderEntry {
   std::string name;
@@ -163,20 +164,20 @@ struct FolderEntry {
 // also matches names without a dot, so "*.*" matches every name. Includes "." and ".." as
 // the system does, except in a drive's root folder. Empty when the folder does not exist
 // or nothing matches; the order of the entries is the system's.
-std::vector<FolderEntry> ListFolder(std::string_view pattern);
+[[nodiscard]] std::vector<FolderEntry> ListFolder(std::string_view pattern);
 
 // The user's temporary folder as a Windows path ending in "\".
-std::string TempFolder();
+[[nodiscard]] std::string TempFolder();
 
 // The system error code of the last failed call on this thread.
-std::uint32_t LastError();
+[[nodiscard]] std::uint32_t LastError();
 
 // Removes an empty folder; false when it is not empty or cannot be removed.
-bool RemoveFolder(std::string_view path);
+[[nodiscard]] bool RemoveFolder(std::string_view path);
 
 // ---- For tests and tools only: the updater itself never calls these. ----
 
 // Sets the read-only attribute (a folder ignores it).
-bool SetAttributesReadOnly(std::string_view path);
+[[nodiscard]] bool SetAttributesReadOnly(std::string_view path);
 
 }  // namespace qz::platform

@@ -9,11 +9,11 @@ namespace qz::platform {
 
 // Opens a file for reading through the expansion library. A handle greater than 0, or a
 // value of 0 or less when it could not be opened.
-int LzOpenRead(std::string_view path);
+[[nodiscard]] int LzOpenRead(std::string_view path);
 
 // Reads up to `count` uncompressed bytes. The count read; 0 at the end; less than 0 on a
 // read error or corrupt data.
-int LzRead(int handle, void* buffer, int count);
+[[nodiscard]] int LzRead(int handle, void* buffer, int count);
 
 // Releases the handle.
 void LzClose(int handle);

@@ -32,7 +32,7 @@ class MutexHandle {
 
 // Opens the mutex of that name, creating it when nobody has it open. No security
 // attributes, not owned by the caller afterwards. An invalid handle on failure.
-MutexHandle CreateOrOpenMutex(std::string_view name);
+[[nodiscard]] MutexHandle CreateOrOpenMutex(std::string_view name);
 
 enum class WaitResult {
   kAcquired,   // the calling thread owns the mutex now
@@ -41,11 +41,11 @@ enum class WaitResult {
 };
 
 // Waits, with no time-out, until the calling thread owns the mutex.
-WaitResult WaitForMutex(MutexHandle mutex);
+[[nodiscard]] WaitResult WaitForMutex(MutexHandle mutex);
 
 // Gives back one hold of the calling thread. False when the thread does not own the mutex
 // (LastError() is 288, ERROR_NOT_OWNER) or the handle is invalid.
-bool ReleaseMutex(MutexHandle mutex);
+[[nodiscard]] bool ReleaseMutex(MutexHandle mutex);
 
 // Closes the handle. Closing does not release a hold.
 void CloseMutex(MutexHandle mutex);

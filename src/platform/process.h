@@ -10,13 +10,13 @@ namespace qz::platform {
 // the new process sees (its first argument conventionally names the program; it does not
 // choose the module). Default environment and current folder; the new process is neither
 // waited for nor kept. False when it could not be started.
-bool StartProcess(std::string_view module_path, std::string_view command_line);
+[[nodiscard]] bool StartProcess(std::string_view module_path, std::string_view command_line);
 
 // Suspends the calling thread.
 void SleepMilliseconds(std::uint32_t milliseconds);
 
 // Milliseconds since the system started, wrapping at 2^32.
-std::uint32_t TickCount();
+[[nodiscard]] std::uint32_t TickCount();
 
 struct LocalTime {
   int year = 0;    // four digits

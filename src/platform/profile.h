@@ -13,19 +13,19 @@ namespace qz::platform {
 
 // Reads an integer: its leading sign and digits. The default when the key (or the file)
 // is missing or its value is empty.
-int ReadProfileInt(std::string_view section, std::string_view key, int default_value,
+[[nodiscard]] int ReadProfileInt(std::string_view section, std::string_view key, int default_value,
                    std::string_view file);
 
 // Reads a text into a buffer of `buffer_size` characters: the value cut to
 // buffer_size - 1 characters, or the default (cut the same way) when the key is missing.
-std::string ReadProfileString(std::string_view section, std::string_view key,
+[[nodiscard]] std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view default_value, std::size_t buffer_size,
                               std::string_view file);
 
 // Writes a value: replaced in place when the key exists, added at the end of its section
 // when not, and the section added after the existing content when it is missing. Lines
 // end with CR LF. False when the file could not be written.
-bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+[[nodiscard]] bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         std::string_view file);
 
 }  // namespace qz::platform

@@ -22,7 +22,7 @@ enum class RegistryHive { kLocalMachine, kCurrentUser };
 // ANSI code page with its terminating NUL when the stored data has one, any other type as
 // it is stored (a DWORD as 4 bytes, little-endian). An empty value name reads the key's
 // default value. Nothing when the key or the value does not exist.
-std::optional<std::string> ReadRegistryValue(RegistryHive hive, std::string_view key_path,
+[[nodiscard]] std::optional<std::string> ReadRegistryValue(RegistryHive hive, std::string_view key_path,
                                              std::string_view value_name,
                                              std::size_t max_bytes);
 

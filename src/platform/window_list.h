@@ -39,7 +39,7 @@ struct TopLevelWindow {
 };
 
 // The top-level windows of all processes, in the system's enumeration order.
-std::vector<TopLevelWindow> TopLevelWindows(std::size_t class_name_buffer_size);
+[[nodiscard]] std::vector<TopLevelWindow> TopLevelWindows(std::size_t class_name_buffer_size);
 
 // ---- For tests and tools only: the updater itself only lists windows. ----
 
@@ -55,7 +55,7 @@ enum class WindowVisibility { kHidden, kShown };
 // Creates a top-level window of this process, registering its class when this process
 // has not registered a class of that name (in any letter case) yet. An invalid handle on
 // failure. For the application's stand-in and for tests; the updater creates none.
-WindowHandle CreateTopLevelWindow(std::string_view class_name, std::string_view title,
+[[nodiscard]] WindowHandle CreateTopLevelWindow(std::string_view class_name, std::string_view title,
                                   WindowVisibility visibility = WindowVisibility::kHidden);
 
 // Destroys a window that the calling thread created; its class is unregistered with the

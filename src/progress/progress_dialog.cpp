@@ -33,7 +33,8 @@ void OnTimer(pf::DialogHandle dialog, void* context) {
 pf::DialogHandle ShowProgressDialog(ProgressView& view) {
   view.progress.last_refresh_tick = 0;
   const pf::DialogHandle dialog = pf::CreateProgressDialog({OnInit, OnTimer, &view});
-  pf::StartDialogTimer(dialog, kTimerPeriod);
+  // Without its timer the dialog is shown and not refreshed; the update goes on.
+  static_cast<void>(pf::StartDialogTimer(dialog, kTimerPeriod));
   return dialog;
 }
 

@@ -21,7 +21,8 @@ void PrepareBackupFolder(RunState& run) {
   RemoveListedBackups(backup);
   for (const pf::FolderEntry& entry : pf::ListFolder(backup + "*.*")) {
     if (entry.is_directory || EqualsIgnoreAsciiCase(entry.name, kUpdateLogName)) continue;
-    pf::DeleteFile(backup + entry.name);
+    // A failed deletion is ignored: what the updater did not make is not its to force.
+    static_cast<void>(pf::DeleteFile(backup + entry.name));
   }
 
   const std::uint32_t error = pf::CreateFolder(backup);

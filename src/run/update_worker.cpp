@@ -53,7 +53,7 @@ void CleanWorkFolder(std::string_view work_folder) {
   const std::string work(work_folder);
   for (const pf::FolderEntry& entry : pf::ListFolder(work + "*.*")) {
     if (entry.is_directory || EqualsIgnoreAsciiCase(entry.name, kParameterFileName)) continue;
-    pf::DeleteFile(work + entry.name);
+    static_cast<void>(pf::DeleteFile(work + entry.name));  // a failed deletion is ignored
   }
 }
 

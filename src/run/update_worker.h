@@ -14,7 +14,7 @@ unsigned long UpdateWorker(void* run_state);
 
 // Records the outcome in the parameter file's [Status]: "CurStat" "3", or "CurStat" "4"
 // and the result's number as "ErrorCode". False when it could not be written.
-bool RecordStatus(UpdateResult result, std::string_view parameter_file);
+[[nodiscard]] bool RecordStatus(UpdateResult result, std::string_view parameter_file);
 
 // Deletes every plain file of the work folder (which ends in "\") but the parameter file.
 void CleanWorkFolder(std::string_view work_folder);

@@ -127,7 +127,7 @@ TEST(ApplicationMutexWaitTest, PassesAMutexThatNobodyHoldsAndKeepsNoHold) {
   EXPECT_FALSE(pf::ReleaseMutex(observer)) << "the wait left a hold behind";
   OwnerThread other;
   EXPECT_EQ(other.Run([&] { return pf::WaitForMutex(observer); }), pf::WaitResult::kAcquired);
-  other.Run([&] { pf::ReleaseMutex(observer); });
+  other.Run([&] { EXPECT_TRUE(pf::ReleaseMutex(observer)); });
   pf::CloseMutex(observer);
 }
 

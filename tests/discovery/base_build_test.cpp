@@ -131,7 +131,7 @@ TEST_F(VerifyBaseBuildTest, CannotOpenAMissingProgramOrOneHeldOpenByAnother) {
   ASSERT_TRUE(held.valid());
   EXPECT_EQ(Verify(), kRefused);
   EXPECT_EQ(RecordingUi::Shown(), OneError("File Open Error."));
-  pf::CloseFile(held);
+  EXPECT_TRUE(pf::CloseFile(held));
 
   RecordingUi::Reset();
   EXPECT_EQ(Verify(), kAccepted);
@@ -164,8 +164,8 @@ TEST_F(VerifyBaseBuildTest, LocatesTheProgramFromToolsDirInTheUsersHiveFirst) {
     if (c.current_user) SetToolsDir(RegistryHive::kCurrentUser, *c.current_user);
     if (c.local_machine) SetToolsDir(RegistryHive::kLocalMachine, *c.local_machine);
     const std::string in_tools = tools_ + "\\Orvane7.exe";
-    pf::DeleteFile(program_);
-    pf::DeleteFile(in_tools);
+    static_cast<void>(pf::DeleteFile(program_));  // clean-up or setup: what cannot go does not matter here
+    static_cast<void>(pf::DeleteFile(in_tools));  // clean-up or setup: what cannot go does not matter here
     test::WriteBytes(c.program_in_tools_folder ? in_tools : program_, AcceptedProgram());
 
     EXPECT_EQ(Verify(), c.message ? kRefused : kAccepted);

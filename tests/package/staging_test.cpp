@@ -89,7 +89,7 @@ TEST_F(StagingTest, AManifestThatCannotBeWrittenStopsStaging) {
   pf::FileHandle held = pf::OpenFile(Manifest(), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(held.valid());
   EXPECT_FALSE(StagePackage(kDefaultVariantNumber).has_value());
-  pf::CloseFile(held);
+  EXPECT_TRUE(pf::CloseFile(held));
 
   EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
   EXPECT_EQ(ReadText(Manifest()), "held");

@@ -53,7 +53,7 @@ class BackupFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     run.folders.application = root / "Orvane 7";
-    pf::CreateFolder(run.folders.application);
+    ASSERT_EQ(pf::CreateFolder(run.folders.application), 0u);
   }
   std::string Backup(std::string_view name) { return root / "Orvane 7\\Backup\\" + std::string(name); }
   ScratchFolder root;
@@ -69,8 +69,8 @@ TEST_F(BackupFolder, IsCreatedAndEnablesBackups) {
 }
 
 TEST_F(BackupFolder, AnExistingOneKeepsOnlyItsLogAndSubfolders) {
-  pf::CreateFolder(Backup(""));
-  pf::CreateFolder(Backup("Sub"));
+  ASSERT_EQ(pf::CreateFolder(Backup("")), 0u);
+  ASSERT_EQ(pf::CreateFolder(Backup("Sub")), 0u);
   WriteText(Backup("LOG.TXT"), "Build:390\r\n");
   WriteText(Backup("Readme.txt"), "old copy");
   WriteText(Backup("Sub\\kept.txt"), "kept");
@@ -86,10 +86,10 @@ TEST_F(BackupFolder, AnExistingOneKeepsOnlyItsLogAndSubfolders) {
 // stays where a plain deletion cannot remove it, and a listed name that would reach
 // outside the backup folder is not followed there.
 TEST_F(BackupFolder, WhatTheLastBackedUpRunMadeGoesWhateverItsAttributes) {
-  pf::CreateFolder(Backup(""));
-  pf::CreateFolder(Backup("Sub"));
-  pf::CreateFolder(Backup("Sub\\Deeper"));
-  pf::CreateFolder(Backup("Mixed"));
+  ASSERT_EQ(pf::CreateFolder(Backup("")), 0u);
+  ASSERT_EQ(pf::CreateFolder(Backup("Sub")), 0u);
+  ASSERT_EQ(pf::CreateFolder(Backup("Sub\\Deeper")), 0u);
+  ASSERT_EQ(pf::CreateFolder(Backup("Mixed")), 0u);
   WriteText(Backup("Readme.txt"), "copy");
   WriteText(Backup("Sub\\Deeper\\F.flt"), "copy");
   WriteText(Backup("Mixed\\G.flt"), "copy");
@@ -97,7 +97,7 @@ TEST_F(BackupFolder, WhatTheLastBackedUpRunMadeGoesWhateverItsAttributes) {
   WriteText(Backup("Mine.txt"), "the user's");
   WriteText(run.folders.application + "\\Outside.txt", "not the backup folder's");
   for (const char* name : {"Readme.txt", "Sub\\Deeper\\F.flt", "Mixed\\G.flt", "Mine.txt"}) {
-    pf::SetAttributesReadOnly(Backup(name));
+    ASSERT_TRUE(pf::SetAttributesReadOnly(Backup(name)));
   }
   WriteText(Backup("QZBackup.lst"),
             "Readme.txt\r\nSub\\\r\nSub\\Deeper\\\r\nSub\\Deeper\\F.flt\r\nMixed\\\r\nMixed\\G.flt\r\n"

@@ -40,7 +40,7 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   WriteText(inst.App("A.txt"), "old");
   inst.WriteChunk("temp2.cab", ToBytes("new"));
   inst.WriteChunk("temp9.cab", ToBytes("left over"));
-  pf::CreateFolder(inst.Work("Sub"));
+  ASSERT_EQ(pf::CreateFolder(inst.Work("Sub")), 0u);
   WriteText(inst.Work("Sub\\keep.txt"), "kept");
   inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=4\nNumFiles=1\n"
                      "[General]\nTotalFiles=1\n");

@@ -277,6 +277,40 @@ TEST_P(Scenario, AnUpdateCutOffIsFinishedByTheNextRun) {
   }
 }
 
+// An update was cut off, and its original cannot be put back: a folder now stands at the
+// destination. The next run changes and stages nothing, says so, and records -3 in the
+// parameter file the cut-off run staged; the journal and the original stay. Once the
+// folder is gone, the run after puts the original back and completes the update.
+TEST_P(Scenario, AnUpdateThatCannotBePutBackStopsTheNextRunUntilItCan) {
+  const std::string journal = "original\tC:\\Program Files\\Orvane 7\\Readme.txt\r\n";
+  WriteFile(app / "Readme.txt~old", installed["Readme.txt"]);
+  fs::remove(app / "Readme.txt");
+  fs::create_directory(app / "Readme.txt");
+  WriteFile(app / "QZUpdate.journal", journal);
+  fs::create_directories(work);
+  WriteFile(work / "QZUpdate.ini", "[Build]\r\nversion=391\r\n");
+
+  const UpdaterRun stopped = Run({});
+  EXPECT_EQ(stopped.exit_code, 0);
+  EXPECT_EQ(stopped.messages,
+            std::vector<std::string>{"Orvane Updater: An earlier update of Orvane was cut off, and its files could "
+                                     "not all be put back or tidied up. Nothing was changed. Close every program "
+                                     "that uses Orvane's files and run this updater again."})
+      << stopped.terminal;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-3\r\n");
+  EXPECT_EQ(ReadFile(app / "QZUpdate.journal"), journal);
+  EXPECT_EQ(ReadFile(app / "Readme.txt~old"), installed["Readme.txt"]);
+  EXPECT_FALSE(fs::exists(work / "temp1.cab")) << "nothing is staged";
+
+  fs::remove(app / "Readme.txt");
+  const UpdaterRun run = Run({"No"});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_FALSE(fs::exists(app / "QZUpdate.journal"));
+  EXPECT_FALSE(fs::exists(app / "Readme.txt~old"));
+}
+
 TEST_P(Scenario, TheApplicationIsStartedAgainWithThePackagesCommandLine) {
   // The package's parameter file: [General] Command=Orvane7.exe /fromupdate "two words".
   const UpdaterRun run = Run({"No"}, Updater::kRelaunchCommand);

@@ -36,11 +36,12 @@ void RemoveTree(const std::string& folder) {
     if (entry.is_directory) {
       RemoveTree(path + "\\");
     } else {
-      pf::SetAttributesNormal(path);
-      pf::DeleteFile(path);
+      static_cast<void>(pf::SetAttributesNormal(path));  // clean-up or setup: the next step tells
+      static_cast<void>(pf::DeleteFile(path));  // clean-up or setup: what cannot go does not matter here
     }
   }
-  pf::RemoveFolder(folder.substr(0, folder.size() - 1));
+  // clean-up: a folder that stays is harmless
+  static_cast<void>(pf::RemoveFolder(folder.substr(0, folder.size() - 1)));
 }
 
 void WriteBytes(std::string_view path, const Bytes& bytes) {
@@ -67,7 +68,7 @@ Bytes ReadBytes(std::string_view path) {
     auto read = pf::ReadFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     EXPECT_TRUE(read && *read == bytes.size()) << "short read of " << path;
   }
-  pf::CloseFile(file);
+  static_cast<void>(pf::CloseFile(file));  // the test's own handle; its close is not what is checked
   return bytes;
 }
 

@@ -17,7 +17,7 @@ constexpr int kNameAttempts = 100;
 
 PrivateWorkFolder::PrivateWorkFolder() {
   const std::string parent = pf::TempFolder() + std::string(kParentName);
-  pf::CreateFolder(parent);  // an existing one is as good
+  static_cast<void>(pf::CreateFolder(parent));  // an existing one is as good
   // A folder that exists belongs to another run: only one this call made is ours.
   std::random_device seed;
   std::mt19937 names(seed());
@@ -35,9 +35,10 @@ PrivateWorkFolder::PrivateWorkFolder() {
 
 PrivateWorkFolder::~PrivateWorkFolder() {
   for (const pf::FolderEntry& entry : pf::ListFolder(path_ + "*.*")) {
-    if (!entry.is_directory) pf::DeleteFile(path_ + entry.name);
+    // clean-up or setup: what cannot go does not matter here
+    if (!entry.is_directory) static_cast<void>(pf::DeleteFile(path_ + entry.name));
   }
-  pf::RemoveFolder(path_);
+  static_cast<void>(pf::RemoveFolder(path_));  // clean-up: a folder that stays is harmless
 }
 
 void PrivateWorkFolder::Write(std::string_view name, const Bytes& bytes) const {
@@ -61,7 +62,7 @@ Bytes PrivateWorkFolder::Read(std::string_view name) const {
     bytes.resize(pf::FileSize(file));
     const auto count = pf::ReadFile(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     read = count && *count == bytes.size();
-    pf::CloseFile(file);
+    static_cast<void>(pf::CloseFile(file));  // the test's own handle; its close is not what is checked
   }
   if (!read) throw PackageError("cannot read " + path);
   return bytes;

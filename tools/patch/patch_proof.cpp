@@ -39,7 +39,7 @@ std::string ProofFolder() { return pf::TempFolder() + "QZPatchProof\\"; }
 bool ProvePatch(const Bytes& old_image, const Bytes& new_image, const Bytes& patch,
                 std::string_view work_folder) {
   const std::string folder(work_folder);
-  pf::CreateFolder(folder);  // an existing folder is as good
+  static_cast<void>(pf::CreateFolder(folder));  // an existing folder is as good
   // Named as the manifest walk names them: the expanded chunk, the destination and the
   // destination's "Temp" output.
   const std::string patch_path = folder + "temp2.cab_";
@@ -55,7 +55,8 @@ bool ProvePatch(const Bytes& old_image, const Bytes& new_image, const Bytes& pat
     proved = ApplyDeltaPatch(patch_slot, old_slot, output_slot) &&
              ReadWholeFile(output_path) == new_image;
   }
-  for (const std::string& path : {patch_path, old_path, output_path}) pf::DeleteFile(path);
+  // clean-up or setup: what cannot go does not matter here
+  for (const std::string& path : {patch_path, old_path, output_path}) static_cast<void>(pf::DeleteFile(path));
   return proved;
 }
 

@@ -71,7 +71,7 @@ pf::MutexHandle TakeMutex(std::string_view name) {
 
 void GiveBack(pf::MutexHandle mutex) {
   if (!mutex.valid()) return;
-  pf::ReleaseMutex(mutex);
+  static_cast<void>(pf::ReleaseMutex(mutex));  // a step of the case; what it returns is not what is checked
   pf::CloseMutex(mutex);
 }
 
@@ -102,7 +102,7 @@ bool PublishAtWindowsPath(const std::string& windows_path, const std::string& co
   if (!file.valid()) return false;
   const bool written = pf::WriteFile(file, content.data(), static_cast<std::uint32_t>(content.size())) == content.size();
   if (!pf::CloseFile(file) || !written) return false;
-  pf::DeleteFile(windows_path);  // an earlier run's: the rename does not replace
+  static_cast<void>(pf::DeleteFile(windows_path));  // an earlier run's: the rename does not replace
   return pf::MoveFile(partial, windows_path);
 }
 

@@ -274,7 +274,7 @@ TEST_F(DeltaPatchTest, OldFileHeldOpenFailsWith115) {
   ASSERT_TRUE(holder.valid());
 
   const bool applied = ApplyOnly();
-  pf::CloseFile(holder);
+  EXPECT_TRUE(pf::CloseFile(holder));
   ExpectInputsUnchanged();
 
   EXPECT_FALSE(applied);

@@ -63,7 +63,7 @@ TEST(FileSlotTest, AnyOtherModeOpensNothingAndForgetsTheHandle) {
     EXPECT_FALSE(slot.Open(static_cast<SlotMode>(mode))) << "mode " << mode;
     EXPECT_FALSE(slot.handle.valid());
   }
-  pf::CloseFile(held);
+  EXPECT_TRUE(pf::CloseFile(held));
 }
 
 TEST(FileSlotTest, ReadExactJudgesTheCount) {

@@ -120,7 +120,7 @@ TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile
     pf::FileHandle held = pf::OpenFile(inst.App(c.held), pf::OpenMode::kReadExclusiveExisting);
     ASSERT_TRUE(held.valid());
     EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), c.outcome);
-    pf::CloseFile(held);
+    EXPECT_TRUE(pf::CloseFile(held));
     EXPECT_EQ(ReadText(journal_path), journal);
     EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
 
@@ -166,7 +166,9 @@ TEST(ChangeJournal, ARecordCutShortIsNeverGluedToTheNext) {
           ASSERT_TRUE(journal.SetOriginalAside(folder / "C.txt"));
           WriteText(folder / "C.txt", "new C.txt");
         }
-        if (!run_ends) EXPECT_TRUE(journal.RollBack());
+        if (!run_ends) {
+          EXPECT_TRUE(journal.RollBack());
+        }
       }
       if (run_ends) {
         // The journal as the next run finds it: whole lines, then at most a torn one.
@@ -191,7 +193,7 @@ TEST(ChangeJournal, ARollbackThatCannotPutAnOriginalBackKeepsTheJournal) {
   RecordingUi::Reset();
   Installation inst;
   WriteText(inst.App("A.txt"), "old");
-  pf::CreateFolder(inst.App("B.txt"));  // a folder where a file is to be replaced
+  ASSERT_EQ(pf::CreateFolder(inst.App("B.txt")), 0u);  // a folder where a file is to be replaced
   inst.WriteChunk("temp2.cab", ToBytes("new"));
   inst.WriteChunk("temp3.cab", ToBytes("never"));
   inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\n"

@@ -55,7 +55,8 @@ TEST(HostileWorkFolder, AChangedStagedFileFailsTheUpdateAndChangesNothing) {
          grown.push_back(0);
          WriteBytes(t.inst.Work("temp2.cab"), grown);
        }},
-      {"a chunk removed", [](Target& t) { pf::DeleteFile(t.inst.Work("temp2.cab")); }},
+      // clean-up or setup: what cannot go does not matter here
+      {"a chunk removed", [](Target& t) { static_cast<void>(pf::DeleteFile(t.inst.Work("temp2.cab"))); }},
       {"the manifest rewritten",
        [](Target& t) {
          WriteText(t.inst.run.manifest_path,

@@ -89,7 +89,7 @@ TEST(StampBuildNumber, ALockedExecutableBeepsWarnsAndFails) {
   pf::FileHandle lock = pf::OpenFile(inst.App("Orvane7.exe"), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(lock.valid());
   const UpdateResult result = StampBuildNumber(inst.App("Orvane7.exe"), 391);
-  pf::CloseFile(lock);
+  EXPECT_TRUE(pf::CloseFile(lock));
 
   EXPECT_EQ(result, UpdateResult::kStampNotDone);
   EXPECT_EQ(RecordingUi::Beeps(), 1);
@@ -162,7 +162,7 @@ TEST(InstallationDataBlock, BlankingALockedExecutableWarns) {
   pf::FileHandle lock = pf::OpenFile(inst.App("Orvane7.exe"), pf::OpenMode::kReadExclusiveExisting);
   SavedInstallationData saved;
   EXPECT_EQ(BlankInstallationDataBlock(inst.App("Orvane7.exe"), saved), BlankingResult::kOpenFailed);
-  pf::CloseFile(lock);
+  EXPECT_TRUE(pf::CloseFile(lock));
   ASSERT_EQ(RecordingUi::Shown().size(), 1u);
   EXPECT_EQ(RecordingUi::Shown()[0].caption, "Orvane Registration Error");
   EXPECT_EQ(RecordingUi::Shown()[0].style, pf::MessageStyle::kOkWarning);

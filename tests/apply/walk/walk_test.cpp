@@ -42,11 +42,11 @@ TEST(ManifestWalk, AppliesEveryActionSectionBySection) {
   const Bytes new_lib = ToBytes("library, second edition: ABCDEFGHIJKLMNOPQRSTUVWXYZ!");
   WriteBytes(inst.App("Lib.dll"), old_lib);
   WriteText(inst.App("Old.dll"), "going");
-  pf::SetAttributesReadOnly(inst.App("Old.dll"));
+  ASSERT_TRUE(pf::SetAttributesReadOnly(inst.App("Old.dll")));
   WriteText(inst.folders().tools + "\\Tool.flt", "tool v1");
-  pf::CreateFolder(inst.folders().user + "\\Settings");
+  ASSERT_EQ(pf::CreateFolder(inst.folders().user + "\\Settings"), 0u);
   WriteText(inst.folders().user + "\\Settings\\user.ini", "[user]\r\nv=1\r\n");
-  pf::SetAttributesReadOnly(inst.folders().user + "\\Settings\\user.ini");
+  ASSERT_TRUE(pf::SetAttributesReadOnly(inst.folders().user + "\\Settings\\user.ini"));
 
   inst.WriteChunk("temp2.cab", MakeDeltaPatch(old_lib, new_lib));
   inst.WriteChunk("temp3.cab", ToBytes("brand new"));
@@ -115,7 +115,7 @@ TEST(ManifestWalk, TakesEverySectionToItsOwnFolderInItsOrder) {
   for (const SectionFolder& s : walked) {
     std::string& folder = inst.run.folders.*s.folder;
     folder = inst.root / (std::string("folder of ") + s.section);
-    pf::CreateFolder(folder);
+    ASSERT_EQ(pf::CreateFolder(folder), 0u);
     const std::string n = std::to_string(number);
     inst.WriteChunk("temp" + std::to_string(number + 1) + ".cab", ToBytes(s.section));
     manifest += std::string("[") + s.section + "]\nFile" + n + "CAB=temp" +
@@ -125,7 +125,7 @@ TEST(ManifestWalk, TakesEverySectionToItsOwnFolderInItsOrder) {
   }
   // "Color Profiles" has a folder but is never walked.
   inst.run.folders.color_profiles = inst.root / "folder of Color Profiles";
-  pf::CreateFolder(inst.run.folders.color_profiles);
+  ASSERT_EQ(pf::CreateFolder(inst.run.folders.color_profiles), 0u);
   inst.WriteChunk("temp99.cab", ToBytes("Color Profiles"));
   manifest += "[Color Profiles]\nFile1CAB=temp99.cab\nFile1Dest=Entry.txt\nFile1Flag=2\nNumFiles=1\n";
   inst.WriteManifest(manifest);
@@ -142,8 +142,8 @@ TEST(ManifestWalk, TakesEverySectionToItsOwnFolderInItsOrder) {
 TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
   Installation inst;
   inst.run.flags.backup_enabled = true;
-  pf::CreateFolder(inst.folders().filters + "\\Sub");
-  pf::CreateFolder(inst.App("ZadIri"));
+  ASSERT_EQ(pf::CreateFolder(inst.folders().filters + "\\Sub"), 0u);
+  ASSERT_EQ(pf::CreateFolder(inst.App("ZadIri")), 0u);
   WriteText(inst.App("Readme.txt"), "old readme");
   WriteText(inst.App("Old.dll"), "old dll");
   WriteText(inst.App("ZadIri\\ALIAS.TXT"), "old alias");
@@ -189,9 +189,9 @@ TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
 TEST(ManifestWalk, ACopyNameTakenTwiceIsReplacedWhateverItsAttributes) {
   Installation inst;
   inst.run.flags.backup_enabled = true;
-  pf::CreateFolder(inst.App("Sub"));
+  ASSERT_EQ(pf::CreateFolder(inst.App("Sub")), 0u);
   WriteText(inst.App("A.txt"), "old a");
-  pf::SetAttributesReadOnly(inst.App("A.txt"));
+  ASSERT_TRUE(pf::SetAttributesReadOnly(inst.App("A.txt")));
   WriteText(inst.App("Sub\\A.txt"), "old sub a");
   inst.WriteChunk("temp2.cab", ToBytes("new a"));
   inst.WriteChunk("temp3.cab", ToBytes("new sub a"));
@@ -274,7 +274,7 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndEveryChangeIsUndone) {
   const Bytes exe = MainExecutable(1000, 0, 500);
   WriteBytes(inst.App("Orvane7.exe"), exe);
   WriteText(inst.App("First.txt"), "old first");
-  pf::SetAttributesReadOnly(inst.App("First.txt"));
+  ASSERT_TRUE(pf::SetAttributesReadOnly(inst.App("First.txt")));
   WriteText(inst.App("Gone.txt"), "old gone");
   WriteText(inst.App("Unreadable.dat"), "old data");
   WriteText(inst.App("Held.dll"), "held");
@@ -304,7 +304,7 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndEveryChangeIsUndone) {
   ASSERT_TRUE(held.valid());
 
   const UpdateResult result = inst.Walk();
-  pf::CloseFile(held);
+  EXPECT_TRUE(pf::CloseFile(held));
 
   EXPECT_EQ(result, UpdateResult::kWalkIncomplete);
   EXPECT_FALSE(pf::PathExists(inst.App("Missing")));

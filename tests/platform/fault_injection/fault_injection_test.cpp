@@ -50,7 +50,8 @@ class EachOperation : public ::testing::TestWithParam<FaultOperation> {
   std::vector<std::string> Effects() {
     pf::DisarmFaults();
     for (pf::FileHandle& file : fixture.files) {
-      if (file.valid()) pf::CloseFile(file);
+      // the test's own handle; its close is not what is checked
+      if (file.valid()) static_cast<void>(pf::CloseFile(file));
       file = pf::FileHandle();
     }
     std::vector<std::string> effects;
@@ -152,7 +153,8 @@ TEST(FaultInjection, CountsCallsFromEveryThread) {
   constexpr int kCallsPerThread = 500;
   pf::StartCountingCalls();
   auto make_calls = [&] {
-    for (int i = 0; i < kCallsPerThread; ++i) pf::DeleteFile(folder / "none");
+    // clean-up or setup: what cannot go does not matter here
+    for (int i = 0; i < kCallsPerThread; ++i) static_cast<void>(pf::DeleteFile(folder / "none"));
   };
   std::thread other(make_calls);
   make_calls();

@@ -23,7 +23,7 @@ std::optional<std::uint32_t> SizeOf(const std::string& path) {
   const pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
   if (!file.valid()) return std::nullopt;
   const std::uint32_t size = pf::FileSize(file);
-  pf::CloseFile(file);
+  static_cast<void>(pf::CloseFile(file));  // the test's own handle; its close is not what is checked
   return size;
 }
 
@@ -48,7 +48,8 @@ std::vector<OperationRow> MakeRows() {
        [](OperationFixture& f) { WriteText(f / "file", "x"); },
        [](OperationFixture& f, int) {
          const pf::FileHandle file = pf::OpenFile(f / "file", pf::OpenMode::kReadExclusiveExisting);
-         if (file.valid()) pf::CloseFile(file);
+         // the test's own handle; its close is not what is checked
+         if (file.valid()) static_cast<void>(pf::CloseFile(file));
          return FromBool(file.valid());
        },
        nullptr},
@@ -177,7 +178,8 @@ std::vector<OperationRow> MakeRows() {
 
 OperationFixture::~OperationFixture() {
   for (const pf::FileHandle file : files) {
-    if (file.valid()) pf::CloseFile(file);
+    // the test's own handle; its close is not what is checked
+    if (file.valid()) static_cast<void>(pf::CloseFile(file));
   }
   if (lz_file > 0) pf::LzClose(lz_file);
 }

@@ -22,7 +22,8 @@ ChildHoldingFile::ChildHoldingFile(const std::string& path, platform::OpenMode m
     const char opened = file.valid() ? '1' : '0';
     char go = 0;
     if (write(ready[1], &opened, 1) == 1) (void)!read(release[0], &go, 1);
-    if (file.valid()) platform::CloseFile(file);
+    // the test's own handle; its close is not what is checked
+    if (file.valid()) static_cast<void>(platform::CloseFile(file));
     _exit(0);
   }
   close(ready[1]);

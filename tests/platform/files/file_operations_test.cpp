@@ -80,7 +80,7 @@ TEST(MoveFileTest, ReadOnlyFileAndFolderMove) {
   WriteText(scratch / "ro.txt", "R");
   ASSERT_TRUE(SetAttributesReadOnly(scratch / "ro.txt"));
   EXPECT_TRUE(MoveFile(scratch / "ro.txt", scratch / "ro2.txt"));
-  SetAttributesNormal(scratch / "ro2.txt");
+  static_cast<void>(SetAttributesNormal(scratch / "ro2.txt"));  // clean-up or setup: the next step tells
 
   ASSERT_EQ(CreateFolder(scratch / "old"), 0u);
   WriteText(scratch / "old\\inner.txt", "I");

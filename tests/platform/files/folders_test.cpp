@@ -95,7 +95,7 @@ TEST_F(ListFolderTest, TellsFoldersFromFiles) {
 }
 
 TEST(DriveRootListingTest, RootHasNoDotEntries) {
-  TempFolder();  // C: holds at least the temporary folder
+  static_cast<void>(TempFolder());  // C: holds at least the temporary folder
   const std::vector<std::string> names = Names(ListFolder("C:\\*.*"));
   EXPECT_FALSE(names.empty());
   EXPECT_EQ(std::count(names.begin(), names.end(), "."), 0);

@@ -258,7 +258,7 @@ TEST_F(PrefixTest, KeptFoldersFollowEveryChangeOnTheWay) {
     fs::create_directory_symlink("../drive_c", prefix_ + "/dosdevices/c:");
     for (const std::string& file : c.files) touch(file);
     if (!c.link.first.empty()) fs::create_directory_symlink(c.link.first, prefix_ + "/" + c.link.second);
-    for (const auto& [path, exists] : c.exist_after) PathExists(path);  // keeps their folders
+    for (const auto& [path, exists] : c.exist_after) static_cast<void>(PathExists(path));  // keeps their folders
     ASSERT_TRUE(PathExists(c.exist_after.front().first));
     c.change();
     for (const auto& [path, exists] : c.exist_after) EXPECT_EQ(PathExists(path), exists) << path;

@@ -56,6 +56,41 @@ TEST(OpenFileTest, FolderCannotBeOpenedAsFile) {
   }
 }
 
+// A file that must be new is created only where nothing is; what is at the name already
+// fails the open and stays as it was.
+TEST(OpenFileTest, NewOnlyCreatesWhereNothingIs) {
+  ScratchFolder scratch;
+  WriteText(scratch / "there.txt", "kept");
+  ASSERT_EQ(CreateFolder(scratch / "folder"), 0u);
+
+  FileHandle created = OpenFile(scratch / "new.txt", OpenMode::kWriteExclusiveNewOnly);
+  ASSERT_TRUE(created.valid());
+  ASSERT_TRUE(WriteFile(created, "made", 4));
+  ASSERT_TRUE(CloseFile(created));
+  EXPECT_EQ(ReadText(scratch / "new.txt"), "made");
+
+  EXPECT_FALSE(OpenFile(scratch / "there.txt", OpenMode::kWriteExclusiveNewOnly).valid());
+  EXPECT_EQ(LastError(), kErrorFileExists);
+  EXPECT_EQ(ReadText(scratch / "there.txt"), "kept");
+  EXPECT_FALSE(OpenFile(scratch / "folder", OpenMode::kWriteExclusiveNewOnly).valid());
+  EXPECT_TRUE(IsFolder(scratch / "folder"));
+}
+
+// A length set cuts the file short or extends it with zeros, and leaves the position.
+TEST(OpenFileTest, SetFileLengthCutsOrExtendsWithZeros) {
+  ScratchFolder scratch;
+  const std::string path = scratch / "file.txt";
+  FileHandle file = OpenFile(path, OpenMode::kWriteExclusiveCreateAlways);
+  ASSERT_TRUE(file.valid());
+  ASSERT_TRUE(WriteFile(file, "hello world", 11));
+  ASSERT_TRUE(SetFileLength(file, 5));
+  EXPECT_EQ(FileSize(file), 5u);
+  ASSERT_TRUE(SetFileLength(file, 8));
+  ASSERT_TRUE(WriteFile(file, "!", 1));  // still at 11, where the write ended
+  ASSERT_TRUE(CloseFile(file));
+  EXPECT_EQ(ReadText(path), std::string("hello\0\0\0\0\0\0!", 12));
+}
+
 TEST(OpenFileTest, CreateAlwaysTruncatesAndOpenAlwaysKeeps) {
   ScratchFolder scratch;
   const std::string path = scratch / "file.txt";
@@ -135,7 +170,8 @@ TEST(OpenFileTest, LastErrorBelongsToTheCallingThread) {
   // thread the other's code.
   std::atomic<int> failed{0};
   auto fail_then_read = [&](const std::string& path, std::uint32_t& seen) {
-    OpenFile(path, OpenMode::kReadExclusiveExisting);
+    // only the open's effect on the file is checked
+    static_cast<void>(OpenFile(path, OpenMode::kReadExclusiveExisting));
     failed.fetch_add(1);
     while (failed.load() < 2) std::this_thread::yield();
     seen = LastError();

@@ -30,7 +30,7 @@ TEST(ReadOnlyAsRootTest, ReadOnlyFileCannotBeOpenedForWriting) {
     FileHandle file = OpenFile(path, mode);
     EXPECT_FALSE(file.valid());
     EXPECT_EQ(LastError(), kErrorAccessDenied);
-    if (file.valid()) CloseFile(file);
+    if (file.valid()) static_cast<void>(CloseFile(file));  // the test's own handle; its close is not what is checked
   }
   EXPECT_EQ(ReadText(path), "keep");  // reading is still allowed, and nothing was truncated
 }

@@ -31,6 +31,8 @@ const char* NameOf(OpenMode mode) {
     case OpenMode::kReadShareReadExisting: return "ReadShareReadExisting";
     case OpenMode::kWriteExclusiveCreateNew: return "WriteExclusiveCreateNew";
     case OpenMode::kWriteSharedCreateNew: return "WriteSharedCreateNew";
+    // Never a second open of an existing file: it fails whatever is open (NewOnlyCreatesWhereNothingIs).
+    case OpenMode::kWriteExclusiveNewOnly: return "WriteExclusiveNewOnly";
   }
   return "?";
 }

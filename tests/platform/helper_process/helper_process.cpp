@@ -59,7 +59,8 @@ std::vector<std::string> HelperArguments(const std::string& signal_folder, const
   WriteText(folder + (holding ? kHoldingFile : kFailedFile), "");
   while (!pf::PathExists(folder + kEndFile)) pf::SleepMilliseconds(kPollMilliseconds);
   if (let_go) {
-    if (mutex.valid()) pf::ReleaseMutex(mutex);
+    // a step of the case; what it returns is not what is checked
+    if (mutex.valid()) static_cast<void>(pf::ReleaseMutex(mutex));
     if (window.valid()) pf::DestroyTopLevelWindow(window);
   }
   // Ends the process as it is: whatever is still held goes with it.

@@ -64,7 +64,7 @@ TEST(NamedMutexTest, IsRecursiveForItsOwnerAndFreeOnlyAfterEveryRelease) {
     OpenMutex theirs(name);
     other_waits = true;
     if (WaitForMutex(theirs.handle()) == WaitResult::kAcquired) releases_seen_by_other = releases.load();
-    ReleaseMutex(theirs.handle());
+    static_cast<void>(ReleaseMutex(theirs.handle()));  // a step of the case; what it returns is not what is checked
   });
   WaitFor(other_waits);
   SleepMilliseconds(kChanceToMisbehaveMilliseconds);
@@ -121,7 +121,7 @@ TEST(NamedMutexTest, NamesAreCaseSensitive) {
   std::thread other([&] {  // would block for good if the names were one mutex
     OpenMutex theirs(other_name);
     other_result = WaitForMutex(theirs.handle());
-    ReleaseMutex(theirs.handle());
+    static_cast<void>(ReleaseMutex(theirs.handle()));  // a step of the case; what it returns is not what is checked
   });
   other.join();
   EXPECT_EQ(other_result, WaitResult::kAcquired);
@@ -133,7 +133,7 @@ TEST(NamedMutexTest, ThreadThatEndsHoldingItAbandonsIt) {
   OpenMutex mine(name);
   std::thread holder([&] {
     OpenMutex theirs(name);
-    WaitForMutex(theirs.handle());  // and ends without releasing
+    static_cast<void>(WaitForMutex(theirs.handle()));  // and ends without releasing
   });
   holder.join();
   EXPECT_EQ(WaitForMutex(mine.handle()), WaitResult::kAbandoned);
@@ -148,11 +148,11 @@ TEST(NamedMutexTest, ClosingAHandleGivesBackNoHold) {
   WaitResult reopened = WaitResult::kFailed;
   std::thread owner([&] {
     const MutexHandle first = CreateOrOpenMutex(name);
-    WaitForMutex(first);
+    static_cast<void>(WaitForMutex(first));  // a step of the case; what it returns is not what is checked
     CloseMutex(first);
     const MutexHandle again = CreateOrOpenMutex(name);
     reopened = WaitForMutex(again);  // still its owner: at once
-    ReleaseMutex(again);
+    static_cast<void>(ReleaseMutex(again));  // a step of the case; what it returns is not what is checked
     CloseMutex(again);
   });  // and ends, still holding the first wait's hold
   owner.join();
@@ -170,7 +170,7 @@ TEST(NamedMutexTest, ClosingTheLastHandleEndsTheMutexEvenWhileItIsOwned) {
   std::thread other([&] {  // would block for good if the owned mutex had lived on
     OpenMutex theirs(name);
     other_result = WaitForMutex(theirs.handle());
-    ReleaseMutex(theirs.handle());
+    static_cast<void>(ReleaseMutex(theirs.handle()));  // a step of the case; what it returns is not what is checked
   });
   other.join();
   EXPECT_EQ(other_result, WaitResult::kAcquired);
@@ -196,7 +196,7 @@ TEST(NamedMutexAcrossProcessesTest, WaitBlocksUntilTheOtherProcessReleases) {
     if (WaitForMutex(mine.handle()) == WaitResult::kAcquired) {
       acquired_after_end = helper_told_to_end;
       acquired = true;
-      ReleaseMutex(mine.handle());
+      static_cast<void>(ReleaseMutex(mine.handle()));  // a step of the case; what it returns is not what is checked
     }
   });
   WaitFor(waiting);
