@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QZ_FUZZ_CHECK(shown[0].text == qz::LoadText(checksum_error ? qz::TextId::kChecksumError
                                                                : qz::TextId::kUnknownError));
     // The log of checksum errors would grow with every run.
-    if (checksum_error) pf::DeleteFile(pf::TempFolder() + "RegLog.txt");
+    if (checksum_error) static_cast<void>(pf::DeleteFile(pf::TempFolder() + "RegLog.txt"));
   }
   // The old file and the patch file are never changed.
   QZ_FUZZ_CHECK(qz::fuzz::ReadWholeFile(old.path) == Bytes(old_image.begin(), old_image.end()));
