@@ -8,6 +8,7 @@
 #include "apply/dest_rules.h"
 #include "apply/discard_file.h"
 #include "apply/update_log.h"
+#include "apply/whole_file.h"
 #include "common/product.h"
 #include "platform/files.h"
 
@@ -26,20 +27,6 @@ std::string ListPath(std::string_view backup_folder) {
   return std::string(backup_folder) + std::string(kBackupListName);
 }
 
-std::string ReadList(const std::string& path) {
-  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
-  if (!file.valid()) return {};
-  const std::uint32_t size = pf::FileSize(file);
-  std::string text(size <= kLongestList ? size : 0, '\0');
-  const std::optional<std::uint32_t> read =
-      text.empty() ? std::optional<std::uint32_t>(0)
-                   : pf::ReadFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
-  static_cast<void>(pf::CloseFile(file));  // read only
-  if (!read) return {};
-  text.resize(*read);
-  return text;
-}
-
 }  // namespace
 
 void ListBackupName(std::string_view backup_folder, std::string_view name) {
@@ -48,7 +35,7 @@ void ListBackupName(std::string_view backup_folder, std::string_view name) {
 
 void RemoveListedBackups(std::string_view backup_folder) {
   const std::string list = ListPath(backup_folder);
-  const std::string text = ReadList(list);
+  const std::string text = ReadWholeFile(list, kLongestList).value_or("");
   std::vector<std::string> folders;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find(kLineEnd, start);

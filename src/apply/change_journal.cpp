@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "apply/discard_file.h"
+#include "apply/whole_file.h"
 #include "common/product.h"
 #include "platform/files.h"
 
@@ -51,19 +52,14 @@ void DiscardLeftovers(const std::string& destination) {
 // The journal's complete lines; a line cut short by the end of an interrupted write is
 // not one (the change it announced had not begun). Nothing without a journal.
 std::optional<std::vector<std::string>> ReadJournal(const std::string& path) {
-  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
-  if (!file.valid()) return std::nullopt;
-  std::string text(pf::FileSize(file), '\0');
-  const auto read = text.empty() ? std::optional<std::uint32_t>(0)
-                                 : pf::ReadFile(file, text.data(), static_cast<std::uint32_t>(text.size()));
-  static_cast<void>(pf::CloseFile(file));  // read only
   // A journal that cannot be read whole is not an empty one.
-  if (!read || *read != text.size()) return std::nullopt;
+  const std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) return std::nullopt;
   std::vector<std::string> lines;
   for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(kLineEnd, start);
+    const std::size_t end = text->find(kLineEnd, start);
     if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
+    lines.push_back(text->substr(start, end - start));
     start = end + kLineEnd.size();
   }
   return lines;

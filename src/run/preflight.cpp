@@ -7,7 +7,6 @@
 #include "discovery/application_guard.h"
 #include "discovery/base_build.h"
 #include "discovery/installed_folders.h"
-#include "platform/files.h"
 #include "platform/message_box.h"
 #include "run/update_worker.h"
 
@@ -17,14 +16,10 @@ namespace pf = qz::platform;
 
 namespace {
 
-// Records an outcome in the parameter file that the interrupted run staged, and makes it
-// safe on the disk: the journal that would record it again may go next.
+// Records an outcome in the parameter file that the interrupted run staged, on the disk as
+// far as it will go: the run goes on (or stops) whatever the record's fate.
 void RecordDurably(UpdateResult result, const std::string& parameter_file) {
-  if (RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) {
-    // Not flushed even when tried again, the record is written again by the next run,
-    // which finds the journal.
-    static_cast<void>(pf::FlushToDisk({parameter_file}) || pf::FlushToDisk({parameter_file}));
-  }
+  static_cast<void>(RecordStatusDurably(result, parameter_file));
 }
 
 // An update that was cut off (a crash, a power failure) is finished before anything else:

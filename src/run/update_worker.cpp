@@ -1,6 +1,7 @@
 #include "run/update_worker.h"
 
 #include <string>
+#include <vector>
 
 #include "apply/backup.h"
 #include "apply/change_journal.h"
@@ -33,6 +34,12 @@ bool RecordStatus(UpdateResult result, std::string_view parameter_file) {
   }
   // An "ErrorCode" of an earlier failed run stays beside the new "CurStat".
   return pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
+}
+
+bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file) {
+  const std::vector<std::string> file{std::string(parameter_file)};
+  return (RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) &&
+         (pf::FlushToDisk(file) || pf::FlushToDisk(file));
 }
 
 namespace {
@@ -69,11 +76,9 @@ unsigned long UpdateWorker(void* run_state) {
                                              .current_entry = run.progress.current_entry,
                                              .build = kPackageBuild});
   CleanWorkFolder(run.folders.work);
-  // A write or flush that fails is tried once more. Only once the outcome is recorded, and
-  // on the disk, may the journal of a completed update go: until then the next run records
-  // it on recovery.
-  if ((RecordStatus(result, parameter_file) || RecordStatus(result, parameter_file)) &&
-      (pf::FlushToDisk({parameter_file}) || pf::FlushToDisk({parameter_file}))) {
+  // Only once the outcome is recorded, and on the disk, may the journal of a completed
+  // update go: until then the next run records it on recovery.
+  if (RecordStatusDurably(result, parameter_file)) {
     // A journal that stays is finished by the next run.
     static_cast<void>(CloseCompletedJournal(run.folders.application));
   }

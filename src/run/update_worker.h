@@ -16,6 +16,11 @@ unsigned long UpdateWorker(void* run_state);
 // and the result's number as "ErrorCode". False when it could not be written.
 [[nodiscard]] bool RecordStatus(UpdateResult result, std::string_view parameter_file);
 
+// Records the outcome as RecordStatus does and puts it on the disk, a write or flush that
+// fails tried once more. False when it is not on the disk: whatever would record it again
+// (the journal of a completed update) must then stay.
+[[nodiscard]] bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file);
+
 // Deletes every plain file of the work folder (which ends in "\") but the parameter file.
 void CleanWorkFolder(std::string_view work_folder);
 
