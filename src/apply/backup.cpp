@@ -59,7 +59,10 @@ bool BackupFile(std::string_view backup_folder, std::string_view destination_pat
        separator = copy_name.find('\\', separator + 1)) {
     if (separator > 0) {
       const std::string folder = std::string(backup_folder) + std::string(copy_name.substr(0, separator));
-      if (pf::IsFolder(folder)) continue;
+      const pf::NameKind kind = pf::KindOfName(folder);
+      if (kind == pf::NameKind::kPlainFolder) continue;
+      // A link or a reparse point there would take the copy where it leads.
+      if (kind != pf::NameKind::kNothing) return false;
       ListBackupName(backup_folder, copy_name.substr(0, separator + 1));
       // One that cannot be made fails the copy below.
       static_cast<void>(pf::CreateFolder(folder));

@@ -27,6 +27,16 @@ std::string ListPath(std::string_view backup_folder) {
   return std::string(backup_folder) + std::string(kBackupListName);
 }
 
+// Whether every folder on the way from the backup folder to `name` is a plain folder.
+bool ReachedThroughPlainFolders(std::string_view backup_folder, std::string_view name) {
+  for (std::size_t separator = name.find('\\'); separator != std::string_view::npos;
+       separator = name.find('\\', separator + 1)) {
+    const std::string folder = std::string(backup_folder) + std::string(name.substr(0, separator));
+    if (pf::KindOfName(folder) != pf::NameKind::kPlainFolder) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ListBackupName(std::string_view backup_folder, std::string_view name) {
@@ -35,7 +45,7 @@ void ListBackupName(std::string_view backup_folder, std::string_view name) {
 
 void RemoveListedBackups(std::string_view backup_folder) {
   const std::string list = ListPath(backup_folder);
-  const std::string text = ReadWholeFile(list, kLongestList).value_or("");
+  const std::string text = ReadWholeFile(list, kLongestList).bytes.value_or("");
   std::vector<std::string> folders;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find(kLineEnd, start);
@@ -47,6 +57,9 @@ void RemoveListedBackups(std::string_view backup_folder) {
     // Only names inside the backup folder, spelt as a Dest may be spelt.
     if (CheckDest(name) != DestRefusal::kNone || name.front() == '\\') continue;
     const std::string path = std::string(backup_folder) + name;
+    // A copy is reached only through folders of the backup folder's own, never through a
+    // link put in a listed folder's place.
+    if (!ReachedThroughPlainFolders(backup_folder, name)) continue;
     if (is_folder) {
       folders.push_back(path);
     } else {

@@ -7,9 +7,12 @@
 #include <set>
 #include <utility>
 
+#include "apply/dest_rules.h"
 #include "apply/discard_file.h"
+#include "apply/manifest_entries.h"
 #include "apply/whole_file.h"
 #include "common/product.h"
+#include "common/text.h"
 #include "platform/files.h"
 
 namespace qz {
@@ -22,6 +25,18 @@ constexpr std::string_view kOriginalTag = "original\t";
 constexpr std::string_view kNewTag = "new\t";
 constexpr std::string_view kCommitted = "committed";
 constexpr std::string_view kLineEnd = "\r\n";
+
+enum class JournalState {
+  kAbsent,      // no journal
+  kUnreadable,  // one is there and could not be read (held open elsewhere, a failed read)
+  kDamaged,     // not a journal this updater wrote, or one naming files outside the installation
+  kRead,        // its lines are sound
+};
+
+struct JournalContent {
+  JournalState state;
+  std::vector<std::string> lines;
+};
 
 std::string JournalPath(std::string_view application_folder) {
   return std::string(application_folder) + "\\" + std::string(kJournalName);
@@ -49,20 +64,58 @@ void DiscardLeftovers(const std::string& destination) {
   }
 }
 
+// The most a journal of this updater holds: a line for every entry of the largest manifest
+// and one for the main executable, each naming the longest path the walk composes, then
+// "committed". One larger was not written by an update.
+constexpr std::uint32_t kLargestJournal =
+    (kMostManifestEntries + 2) * (kOriginalTag.size() + kWalkPathBufferSize + kLineEnd.size());
+
+// Whether `path` is a file the walk may change: in one of the folders it walks, by a name
+// that the Dest rules allow there. Compared as Windows compares names, without case.
+bool IsInstallationFile(std::string_view path, const std::vector<std::string>& folders) {
+  return std::any_of(folders.begin(), folders.end(), [path](const std::string& folder) {
+    const std::string prefix = std::string(WithoutTrailingSeparator(folder)) + "\\";
+    return path.size() > prefix.size() && EqualsIgnoreAsciiCase(path.substr(0, prefix.size()), prefix) &&
+           CheckDest(path.substr(prefix.size())) == DestRefusal::kNone;
+  });
+}
+
+// A journal line names what to undo: only a file of the installation, in a line the
+// journal's writer writes. "committed" only ends a journal.
+bool IsSoundLine(const std::string& line, bool last, const std::vector<std::string>& folders) {
+  if (line == kCommitted) return last;
+  for (std::string_view tag : {kOriginalTag, kNewTag}) {
+    if (line.rfind(tag, 0) == 0) return IsInstallationFile(std::string_view(line).substr(tag.size()), folders);
+  }
+  return false;
+}
+
 // The journal's complete lines; a line cut short by the end of an interrupted write is
-// not one (the change it announced had not begun). Nothing without a journal.
-std::optional<std::vector<std::string>> ReadJournal(const std::string& path) {
+// not one (the change it announced had not begun).
+JournalContent ReadJournal(const std::string& path, const std::vector<std::string>& folders) {
+  switch (pf::KindOfName(path)) {
+    case pf::NameKind::kNothing: return {JournalState::kAbsent, {}};
+    case pf::NameKind::kPlainFile: break;
+    // A link, a file with other names, a folder, a pipe: not a journal this updater wrote,
+    // and never followed or waited on.
+    default: return {JournalState::kDamaged, {}};
+  }
   // A journal that cannot be read whole is not an empty one.
-  const std::optional<std::string> text = ReadWholeFile(path);
-  if (!text) return std::nullopt;
+  const WholeFile file = ReadWholeFile(path, kLargestJournal);
+  if (file.too_large) return {JournalState::kDamaged, {}};
+  if (!file.bytes) return {pf::PathExists(path) ? JournalState::kUnreadable : JournalState::kAbsent, {}};
+  const std::string& text = *file.bytes;
   std::vector<std::string> lines;
   for (std::size_t start = 0;;) {
-    const std::size_t end = text->find(kLineEnd, start);
+    const std::size_t end = text.find(kLineEnd, start);
     if (end == std::string::npos) break;
-    lines.push_back(text->substr(start, end - start));
+    lines.push_back(text.substr(start, end - start));
     start = end + kLineEnd.size();
   }
-  return lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!IsSoundLine(lines[i], i + 1 == lines.size(), folders)) return {JournalState::kDamaged, {}};
+  }
+  return {JournalState::kRead, std::move(lines)};
 }
 
 // Puts back what one line recorded; a destination whose file it put back or removed is
@@ -98,9 +151,9 @@ bool Forget(const std::string& line) {
 }
 
 // A journal read once more when the first reading fails, for the same reason.
-std::optional<std::vector<std::string>> ReadJournalRetried(const std::string& path) {
-  std::optional<std::vector<std::string>> lines = ReadJournal(path);
-  return lines ? lines : ReadJournal(path);
+JournalContent ReadJournalRetried(const std::string& path, const std::vector<std::string>& folders) {
+  JournalContent content = ReadJournal(path, folders);
+  return content.state == JournalState::kUnreadable ? ReadJournal(path, folders) : content;
 }
 
 // Puts back what the lines recorded, newest first, and makes what it put back safe on the
@@ -253,7 +306,14 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   }
   // The rename reaches the disk before the file is changed where it is: a power cut
   // that lost it would leave the changed file standing for its own original.
-  return pf::MoveFile(copy, original) && pf::FlushToDisk({original});
+  if (!pf::MoveFile(copy, original) || !pf::FlushToDisk({original})) return false;
+  // Changed where it stands, a link would carry the change to the file it names, and a
+  // file with other names would change under all of them (trees copied as hard links).
+  // Such a name becomes a file of its own, made from the original just set aside; what
+  // the link named and the other names keep their bytes.
+  if (pf::KindOfName(destination) == pf::NameKind::kPlainFile) return true;
+  return DiscardFile(destination) && pf::CopyFile(original, destination, /*overwrite=*/false) &&
+         pf::FlushToDisk({destination});
 }
 
 bool ChangeJournal::RollBack() {
@@ -282,28 +342,34 @@ bool ChangeJournal::Commit() {
   return true;
 }
 
-bool CloseCompletedJournal(std::string_view application_folder) {
+bool CloseCompletedJournal(std::string_view application_folder, const std::vector<std::string>& folders) {
   const std::string journal = JournalPath(application_folder);
-  const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal);
-  if (!lines || !IsCommitted(*lines)) return !pf::PathExists(journal);
+  const JournalContent content = ReadJournalRetried(journal, folders);
+  if (content.state != JournalState::kRead || !IsCommitted(content.lines)) return !pf::PathExists(journal);
   // An original the commit could not remove is removed now; while one is left, the
   // journal stays for the next run to finish.
   bool forgotten = true;
-  for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
+  for (const std::string& line : content.lines) forgotten = Forget(line) && forgotten;
   return forgotten && DiscardFile(journal);
 }
 
-Recovery RecoverInterruptedUpdate(std::string_view application_folder,
+Recovery RecoverInterruptedUpdate(std::string_view application_folder, const std::vector<std::string>& folders,
                                   const std::function<void()>& record_completion) {
   const std::string journal = JournalPath(application_folder);
-  const std::optional<std::vector<std::string>> lines = ReadJournalRetried(journal);
-  if (!lines) return pf::PathExists(journal) ? Recovery::kNotPutBack : Recovery::kNothingLeft;
-  if (!IsCommitted(*lines)) {
-    return RollBackLines(*lines, journal) ? Recovery::kNothingLeft : Recovery::kNotPutBack;
+  const JournalContent content = ReadJournalRetried(journal, folders);
+  switch (content.state) {
+    case JournalState::kAbsent: return Recovery::kNothingLeft;
+    case JournalState::kUnreadable: return Recovery::kNotPutBack;
+    // Nothing of it is undone: a guess could only move files the update never touched.
+    case JournalState::kDamaged: return Recovery::kDamaged;
+    case JournalState::kRead: break;
+  }
+  if (!IsCommitted(content.lines)) {
+    return RollBackLines(content.lines, journal) ? Recovery::kNothingLeft : Recovery::kNotPutBack;
   }
   // The update had completed; its outcome may not have been recorded yet.
   bool forgotten = true;
-  for (const std::string& line : *lines) forgotten = Forget(line) && forgotten;
+  for (const std::string& line : content.lines) forgotten = Forget(line) && forgotten;
   record_completion();
   return forgotten && DiscardFile(journal) ? Recovery::kNothingLeft : Recovery::kNotTidiedUp;
 }

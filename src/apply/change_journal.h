@@ -118,14 +118,18 @@ class ChangeJournal {
 };
 
 // Removes the journal of a completed update once its outcome is recorded. A journal of an
-// update that did not complete stays (its originals could not all be put back).
-[[nodiscard]] bool CloseCompletedJournal(std::string_view application_folder);
+// update that did not complete stays (its originals could not all be put back), and so
+// does one that is not sound (see RecoverInterruptedUpdate). `folders` are the folders
+// the walk changes files in (WalkedFolders).
+[[nodiscard]] bool CloseCompletedJournal(std::string_view application_folder,
+                                         const std::vector<std::string>& folders);
 
 // What the recovery of an interrupted update came to.
 enum class Recovery {
   kNothingLeft,        // no journal, or everything it listed was finished and it is gone
   kNotPutBack,         // an update that had not completed could not be undone wholly
   kNotTidiedUp,        // an update that had completed left originals that would not go
+  kDamaged,            // the journal is not one this updater wrote: nothing was changed
 };
 
 // Finishes what an interrupted update began, before anything else of a new run: with the
@@ -135,7 +139,13 @@ enum class Recovery {
 // interrupted run may not have recorded. Nothing to do without a journal. While the
 // outcome is not kNothingLeft, the journal stays, and nothing may change before a later
 // run finishes it.
+// The journal is read as the damaged or planted file it may be, never trusted as a whole:
+// one that is a link, has other names, is larger than any update writes, holds a line its
+// writer does not write, or names a file outside `folders` (the folders the walk changes
+// files in, WalkedFolders) or one the Dest rules refuse there, is damaged: nothing of it is
+// undone (kDamaged).
 [[nodiscard]] Recovery RecoverInterruptedUpdate(std::string_view application_folder,
+                                                const std::vector<std::string>& folders,
                                                 const std::function<void()>& record_completion);
 
 }  // namespace qz

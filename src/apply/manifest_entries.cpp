@@ -11,9 +11,6 @@ namespace pf = qz::platform;
 
 namespace {
 
-// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
-constexpr int kMaxEntries = 32766;
-
 struct Section {
   std::string_view name;
   std::string UpdateFolders::*folder;
@@ -45,6 +42,17 @@ std::string JoinWalkPath(std::string_view folder, std::string_view name) {
   return CutToBuffer(std::string(folder) + "\\" + std::string(name), kWalkPathBufferSize);
 }
 
+std::vector<std::string> WalkedFolders(const UpdateFolders& folders) {
+  std::vector<std::string> walked;
+  for (const Section& section : kSections) {
+    const std::string& folder = folders.*section.folder;
+    if (!folder.empty() && std::find(walked.begin(), walked.end(), folder) == walked.end()) {
+      walked.push_back(folder);
+    }
+  }
+  return walked;
+}
+
 ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest) {
   ManifestPlan plan;
   std::int16_t count = 1;
@@ -55,7 +63,7 @@ ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest
   for (const Section& section : kSections) {
     const std::string& folder = folders.*section.folder;
     int remaining = EntryCount(manifest, section.name);
-    if (remaining > kMaxEntries - total) {
+    if (remaining > kMostManifestEntries - total) {
       ManifestPlan unsound;
       unsound.numbering_sound = false;
       return unsound;

@@ -16,6 +16,9 @@ namespace qz {
 // Paths composed during the walk have room for 2047 characters.
 inline constexpr std::size_t kWalkPathBufferSize = 2048;
 
+// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
+inline constexpr int kMostManifestEntries = 32766;
+
 // One entry as the walk will apply it.
 struct ManifestEntry {
   std::string_view section;
@@ -38,6 +41,10 @@ struct ManifestPlan {
 
 // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
 std::string JoinWalkPath(std::string_view folder, std::string_view name);
+
+// The folders whose files the walk may change: every walked section's folder that was
+// found, each once, in the walk's order.
+std::vector<std::string> WalkedFolders(const UpdateFolders& folders);
 
 // Reads every entry of every walked section, in the walk's order, before anything
 // changes. A section whose folder is absent is not read, but its entries keep their

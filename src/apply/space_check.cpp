@@ -1,5 +1,6 @@
 #include "apply/space_check.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <span>
@@ -19,6 +20,11 @@ namespace {
 
 // A journal line: its tag, the destination, the line end.
 constexpr std::uint64_t kJournalLineOverhead = 16;
+// What a new name costs its volume besides the file's own units: NTFS gives every file a
+// record of 1 KB, more than a folder entry takes on the posix file systems.
+constexpr std::uint64_t kFolderEntryBytes = 1024;
+
+std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 std::uint64_t FileSizeOf(const std::string& path) {
   pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
@@ -36,11 +42,12 @@ std::string FolderOf(const std::string& path) {
 // The bytes needed, gathered folder by folder and then added up volume by volume.
 class SpaceNeeds {
  public:
-  void Add(const std::string& folder, std::uint64_t bytes) { by_folder_[folder] += bytes; }
+  // One file the walk makes in the folder.
+  void Add(const std::string& folder, std::uint64_t bytes) { by_folder_[folder].push_back(bytes); }
 
   std::optional<SpaceShortage> FirstShortage(const FreeSpaceReader& free_space) const {
     std::map<std::string, SpaceShortage> volumes;
-    for (const auto& [folder, bytes] : by_folder_) {
+    for (const auto& [folder, files] : by_folder_) {
       // A folder whose volume cannot be asked is one the walk cannot write to either:
       // its entries fail on their own.
       const std::optional<pf::VolumeSpace> space = free_space(folder);
@@ -48,7 +55,9 @@ class SpaceNeeds {
       SpaceShortage& volume = volumes[space->volume];
       volume.volume = space->volume;
       volume.free = space->free_bytes;
-      volume.needed += bytes;
+      // Every file takes whole units of the volume, and a folder entry.
+      const std::uint64_t unit = std::max<std::uint64_t>(space->allocation_unit, 1);
+      for (const std::uint64_t bytes : files) volume.needed += RoundUp(bytes, unit) + kFolderEntryBytes;
     }
     for (const auto& [name, volume] : volumes) {
       if (volume.needed > volume.free) return volume;
@@ -57,7 +66,7 @@ class SpaceNeeds {
   }
 
  private:
-  std::map<std::string, std::uint64_t> by_folder_;
+  std::map<std::string, std::vector<std::uint64_t>> by_folder_;
 };
 
 }  // namespace
@@ -67,11 +76,13 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
   SpaceNeeds needs;
   const std::string& application = walk.folders.application;
   const std::string main_executable = MainExecutablePath(application);
+  // The journal is one file, which grows by a line per destination.
+  std::uint64_t journal = 0;
   for (const ManifestEntry& e : plan.entries) {
     if (e.action < kActionPatch || e.action > kActionReplaceToo || e.dest.empty()) continue;
     const std::string destination = JoinWalkPath(e.folder, e.dest);
     const std::string target_folder = FolderOf(destination);
-    needs.Add(application, destination.size() + kJournalLineOverhead);
+    journal += destination.size() + kJournalLineOverhead;
     if (walk.backup_enabled) needs.Add(walk.folders.backup, FileSizeOf(destination));
     if (e.action == kActionDelete) continue;  // its original is only renamed
     // What the walk expands is the embedded chunk; an entry whose chunk this run did not
@@ -85,7 +96,8 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
     }
   }
   // The stamping (and a patch of the main executable) keeps a copy of its original.
-  needs.Add(application, FileSizeOf(main_executable) + main_executable.size() + kJournalLineOverhead);
+  needs.Add(application, FileSizeOf(main_executable));
+  needs.Add(application, journal + main_executable.size() + kJournalLineOverhead);
   return needs.FirstShortage(free_space);
 }
 

@@ -24,10 +24,11 @@ struct SpaceShortage {
 };
 
 // What the walk will write, on the volume of the folder it lands in: every replacement's
-// expanded file, every patch's expanded patch (in the work folder) and output, the copy of
-// the main executable that the journal keeps (its other originals are renamed), the
-// journal's lines, and with backups on, a copy of every destination that exists. The first
-// volume with less free space than that, or nothing when every one has enough.
+// expanded file, every patch's expanded patch and output (beside the destination), the
+// copy of the main executable that the journal keeps (its other originals are renamed),
+// the journal, and with backups on, a copy of every destination that exists; each file in
+// whole allocation units of its volume, with its folder entry. The first volume with less
+// free space than that, or nothing when every one has enough.
 std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
                                                const FreeSpaceReader& free_space);
 

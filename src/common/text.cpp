@@ -19,4 +19,9 @@ bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
                     [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
+std::string_view WithoutTrailingSeparator(std::string_view folder) {
+  if (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
+  return folder;
+}
+
 }  // namespace qz

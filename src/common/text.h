@@ -11,6 +11,10 @@ namespace qz {
 // buffer_size - 1 characters and the terminator.
 std::string CutToBuffer(std::string_view text, std::size_t buffer_size);
 
+// A folder path without the backslash that ends it ("C:\Temp\QZUpdate\" gives
+// "C:\Temp\QZUpdate"): the name of the folder itself, to look at or hold.
+std::string_view WithoutTrailingSeparator(std::string_view folder);
+
 // Compares two texts without regard to ASCII letter case.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 

@@ -16,6 +16,9 @@ enum class UpdateResult : int {
   kUndoIncomplete = -3,      // an update (this one, or an earlier one cut off) could not
                              // be undone or tidied up wholly: its journal stays, and the
                              // next run finishes it before anything else
+  kJournalDamaged = -4,      // the journal of an earlier update is damaged or names
+                             // files outside the installation: nothing was changed, and
+                             // it stays for a person to look at
   kNotEnoughSpace = -112,    // a volume had too little free space: nothing was changed
   kStampWriteFailed = -198,  // the build record could not be written
   kStampCloseFailed = -208,  // the main executable could not be closed after stamping

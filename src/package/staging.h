@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "package/staged_files.h"
+#include "platform/files.h"
 #include "platform/resources.h"
 
 namespace qz {
@@ -42,12 +43,17 @@ struct StagedPackage {
   platform::DataResource payload;
   // The staged manifest with its embedded bytes; the split adds the chunks.
   StagedFiles files;
+  // The work folder, held from staging on so that it stays the folder the files were
+  // staged into (see HoldFolder); kept until the process ends.
+  platform::FileHandle work_folder;
 };
 
 // Makes the work folder (the temporary folder followed by "QZUpdate\"), writes the
 // parameter file "QZUpdate.ini" and the manifest "temp1.cab" of the variant into it, and
 // locates the variant's payload resource. Nothing, and nothing shown, when either file
-// could not be staged.
+// could not be staged, or when the work folder is a link or a reparse point: any program
+// of the user may put one there, and staging through it, and the cleaning after the run,
+// would write and delete the files of the folder it leads to. Such a name is left alone.
 std::optional<StagedPackage> StagePackage(int variant_number);
 
 }  // namespace qz

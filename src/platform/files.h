@@ -32,12 +32,17 @@ enum class OpenMode {
   kReadWriteShareReadExisting,  // read and write, others may read, the file must exist
   kWriteExclusiveCreateAlways,  // write, no sharing, created anew (an existing file is truncated)
   kWriteExclusiveOpenAlways,    // write, no sharing, opened when it exists, else created;
-                                // never through a link or a reparse point: one at the name
-                                // fails the open (kErrorAccessDenied). For the files the
-                                // updater keeps adding to (its logs, its journal)
+                                // never through a link or a reparse point, never a file
+                                // with more than one name: such a name fails the open
+                                // (kErrorAccessDenied) and keeps its bytes. For the files
+                                // the updater keeps adding to (its logs)
   kWriteSharedCreateAlways,     // write, shared for read and write, created anew (C stdio "wb")
   kReadShareReadExisting,       // read, others may read (never write, rename or delete), the
                                 // file must exist: holds a file as it is
+  kReadExclusiveOwnExisting,    // read, no sharing, the file must exist; as the open-always
+                                // mode, never through a link or a reparse point and never a
+                                // file with more than one name. For a file that only the
+                                // updater makes and that tells it what to change (its journal)
   // The files the updater makes for itself are made new: whatever is at the name (a file, a
   // link) is removed first, and the file is created, never written through a link or a
   // reparse point that is or appears there. A folder or a read-only file at the name
@@ -66,7 +71,9 @@ class FileHandle {
 
 // Opens a file. An invalid handle on failure (LastError() tells why): kErrorFileNotFound,
 // kErrorPathNotFound when a folder on the way is missing, kErrorSharingViolation, and
-// kErrorAccessDenied for a folder or for writing or re-creating a read-only file. After a
+// kErrorAccessDenied for a folder or for writing or re-creating a read-only file. Only a
+// file on the disk is opened: a pipe, a device or a socket at the name fails at once
+// (kErrorAccessDenied) rather than wait for a writer or a reader that never comes. After a
 // successful create-always or open-always open, LastError() is kErrorAlreadyExists when
 // the file existed (0 otherwise), as Windows reports it.
 [[nodiscard]] FileHandle OpenFile(std::string_view path, OpenMode mode);
@@ -141,12 +148,36 @@ class FileHandle {
 // Whether a folder exists at the path.
 [[nodiscard]] bool IsFolder(std::string_view path);
 
+// What stands at a name, the name itself looked at: a link or a reparse point there is
+// not followed. The updater changes a file where it stands, or works in a folder, only
+// when it is plain: a link would aim the change at what it names, and a file with other
+// names would change under those names too.
+enum class NameKind {
+  kNothing,      // nothing at the name (or its folder is missing)
+  kPlainFile,    // a file on the disk with no other name
+  kPlainFolder,  // a folder
+  kOther,        // a link or a reparse point (to a file or to a folder), a file with more
+                 // than one name, a pipe, a device or a socket
+};
+[[nodiscard]] NameKind KindOfName(std::string_view path);
+
+// Holds a folder the updater works in (it writes its files there and later deletes them),
+// so that the folder stays the one that was checked. On Windows nobody may rename or
+// delete the held folder, or so put a link in its place; the posix backend can only check,
+// as no host call keeps another process from renaming a folder. Fails (kErrorAccessDenied)
+// when the name is a link or a reparse point or not a folder, kErrorFileNotFound when
+// nothing is there. Close it with CloseFile; the updater keeps it until the process ends.
+[[nodiscard]] FileHandle HoldFolder(std::string_view path);
+
 // The volume that holds an existing folder, and the bytes free on it for the caller. Two
 // folders on one volume give the same volume text. Nothing when the folder's volume
 // cannot be asked.
 struct VolumeSpace {
   std::string volume;
   std::uint64_t free_bytes = 0;
+  // The unit in which the volume gives a file its space (a cluster, a block): every file
+  // takes a whole number of them.
+  std::uint64_t allocation_unit = 1;
 };
 [[nodiscard]] std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder);
 

@@ -1,6 +1,7 @@
 #include "run/preflight.h"
 
 #include "apply/change_journal.h"
+#include "apply/manifest_entries.h"
 #include "common/product.h"
 #include "common/texts.h"
 #include "common/update_result.h"
@@ -33,8 +34,16 @@ bool FinishInterruptedUpdate() {
   // anew by the interrupted run, gets the success.
   const std::string parameter_file = WorkFolderPath() + std::string(kParameterFileName);
   const Recovery recovery = RecoverInterruptedUpdate(
-      folders.application, [&] { RecordDurably(UpdateResult::kComplete, parameter_file); });
+      folders.application, WalkedFolders(folders),
+      [&] { RecordDurably(UpdateResult::kComplete, parameter_file); });
   if (recovery == Recovery::kNothingLeft) return true;
+  if (recovery == Recovery::kDamaged) {
+    // A journal that names what no update of this installation changes needs a person:
+    // undoing it could only move files the update never touched.
+    ShowTextMessage(TextId::kJournalDamaged, pf::MessageStyle::kOk);
+    RecordDurably(UpdateResult::kJournalDamaged, parameter_file);
+    return false;
+  }
   // The journal and every original it names stay for the next run; staging this one
   // would only meet them in its walk.
   ShowTextMessage(TextId::kEarlierUpdateNotFinished, pf::MessageStyle::kOk);

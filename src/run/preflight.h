@@ -10,7 +10,8 @@ namespace qz {
 
 // Takes the application's start-up mutex; refuses to go on while the application runs (after telling the user); finishes what an
 // interrupted update began (and stops when it cannot, after telling the user and recording
-// "CurStat" 4, "ErrorCode" -3 in the interrupted run's parameter file); verifies the installed build; then stages the package of the
+// "CurStat" 4, "ErrorCode" -3 in the interrupted run's parameter file, or -4 when its
+// journal is damaged); verifies the installed build; then stages the package of the
 // build's variant. The start-up mutex
 // that the guard takes is handed back in `startup_mutex` whatever the outcome: the
 // caller keeps it until the process ends. Nothing when the run must stop.

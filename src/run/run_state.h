@@ -13,6 +13,7 @@
 #include "common/update_folders.h"
 #include "package/staged_files.h"
 #include "platform/dialog.h"
+#include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "progress/progress_dialog.h"
 
@@ -36,6 +37,10 @@ struct RunState {
   ProgressView progress_view{progress, {}};
   platform::DialogHandle dialog;
   RunFlags flags;
+  // The work folder and the backup folder, held from staging and from the backup
+  // question on (see HoldFolder); never closed.
+  platform::FileHandle work_folder;
+  platform::FileHandle backup_folder;
   // The application's start-up mutex, owned by the main thread from the running-application
   // guard until the process ends; never closed.
   platform::MutexHandle startup_mutex;

@@ -68,6 +68,7 @@ namespace {
 bool RunStagedUpdate(RunState& run, StagedPackage& staged) {
   const std::string hand_over_text = CutToBuffer(staged.hand_over, kHandOverBufferSize);
   run.staged = std::move(staged.files);
+  run.work_folder = staged.work_folder;
 
   pf::PrepareCommonControls();
   InitialiseRun(run);

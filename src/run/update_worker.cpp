@@ -5,6 +5,7 @@
 
 #include "apply/backup.h"
 #include "apply/change_journal.h"
+#include "apply/manifest_entries.h"
 #include "apply/manifest_walk.h"
 #include "common/product.h"
 #include "common/text.h"
@@ -26,7 +27,22 @@ constexpr std::uint32_t kSettleMilliseconds = 500;
 
 }  // namespace
 
+namespace {
+
+// [Status] is written where the parameter file stands, never through a link or into a
+// file with other names: a program that put one in its place, or in the work folder's,
+// while the run waited would have the updater write into the file it names.
+bool MayRecordInto(std::string_view parameter_file) {
+  const std::string_view folder = parameter_file.substr(0, parameter_file.rfind('\\'));
+  const pf::NameKind kind = pf::KindOfName(parameter_file);
+  return pf::KindOfName(folder) == pf::NameKind::kPlainFolder &&
+         (kind == pf::NameKind::kPlainFile || kind == pf::NameKind::kNothing);
+}
+
+}  // namespace
+
 bool RecordStatus(UpdateResult result, std::string_view parameter_file) {
+  if (!MayRecordInto(parameter_file)) return false;
   if (result != UpdateResult::kComplete) {
     return pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file) &&
            pf::WriteProfileString(kStatusSection, kErrorCodeKey,
@@ -58,6 +74,8 @@ void RelaunchApplication(const std::string& application_folder,
 
 void CleanWorkFolder(std::string_view work_folder) {
   const std::string work(work_folder);
+  // Only the folder the package was staged into is cleaned, never one a link leads to.
+  if (pf::KindOfName(WithoutTrailingSeparator(work)) != pf::NameKind::kPlainFolder) return;
   for (const pf::FolderEntry& entry : pf::ListFolder(work + "*.*")) {
     if (entry.is_directory || EqualsIgnoreAsciiCase(entry.name, kParameterFileName)) continue;
     static_cast<void>(pf::DeleteFile(work + entry.name));  // a failed deletion is ignored
@@ -80,7 +98,7 @@ unsigned long UpdateWorker(void* run_state) {
   // update go: until then the next run records it on recovery.
   if (RecordStatusDurably(result, parameter_file)) {
     // A journal that stays is finished by the next run.
-    static_cast<void>(CloseCompletedJournal(run.folders.application));
+    static_cast<void>(CloseCompletedJournal(run.folders.application, WalkedFolders(run.folders)));
   }
   RelaunchApplication(run.folders.application, parameter_file);
   pf::SleepMilliseconds(kSettleMilliseconds);

@@ -13,7 +13,9 @@ namespace qz {
 unsigned long UpdateWorker(void* run_state);
 
 // Records the outcome in the parameter file's [Status]: "CurStat" "3", or "CurStat" "4"
-// and the result's number as "ErrorCode". False when it could not be written.
+// and the result's number as "ErrorCode". False when it could not be written, or when the
+// parameter file or its folder is a link, a reparse point or a file with other names: it
+// is then left alone.
 [[nodiscard]] bool RecordStatus(UpdateResult result, std::string_view parameter_file);
 
 // Records the outcome as RecordStatus does and puts it on the disk, a write or flush that
@@ -21,7 +23,8 @@ unsigned long UpdateWorker(void* run_state);
 // (the journal of a completed update) must then stay.
 [[nodiscard]] bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file);
 
-// Deletes every plain file of the work folder (which ends in "\") but the parameter file.
+// Deletes every plain file of the work folder (which ends in "\") but the parameter file;
+// nothing when the work folder is a link or a reparse point.
 void CleanWorkFolder(std::string_view work_folder);
 
 }  // namespace qz

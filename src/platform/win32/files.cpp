@@ -22,6 +22,7 @@ struct CreateFileArguments {
   DWORD share;
   DWORD disposition;
   bool clears_name = false;  // whatever is at the name goes first (the made-new modes)
+  bool own_name_only = false;  // never through a reparse point, never a file with other names
 };
 
 CreateFileArguments ArgumentsFor(OpenMode mode) {
@@ -35,12 +36,14 @@ CreateFileArguments ArgumentsFor(OpenMode mode) {
     case OpenMode::kWriteExclusiveCreateAlways:
       return {GENERIC_WRITE, 0, CREATE_ALWAYS};
     case OpenMode::kWriteExclusiveOpenAlways:
-      return {GENERIC_WRITE, 0, OPEN_ALWAYS};
+      return {GENERIC_WRITE, 0, OPEN_ALWAYS, false, true};
     case OpenMode::kWriteSharedCreateAlways:
       // What the C runtime's fopen(..., "wb") asks for.
       return {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS};
     case OpenMode::kReadShareReadExisting:
       return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
+    case OpenMode::kReadExclusiveOwnExisting:
+      return {GENERIC_READ, 0, OPEN_EXISTING, false, true};
     case OpenMode::kWriteExclusiveCreateNew:
       return {GENERIC_WRITE, 0, CREATE_NEW, true};
     case OpenMode::kWriteSharedCreateNew:
@@ -87,23 +90,73 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
     }
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  // A file kept and added to is opened as what is at its name: a reparse point there
-  // (a link planted to aim the write elsewhere) is refused, never followed.
-  if (arguments.disposition == OPEN_ALWAYS) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+  // A file kept and added to, or read as the updater's own, is opened as what is at its
+  // name: a reparse point there (a link planted to aim the write elsewhere) is refused,
+  // never followed, and so is a file with other names, which would change under them too.
+  if (arguments.own_name_only) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE handle = CreateFileA(name.c_str(), arguments.access, arguments.share, nullptr,
                               arguments.disposition, flags, nullptr);
-  if (handle != INVALID_HANDLE_VALUE && arguments.disposition == OPEN_ALWAYS) {
-    const DWORD opened_error = GetLastError();  // ERROR_ALREADY_EXISTS when it existed
+  if (handle == INVALID_HANDLE_VALUE) return FileHandle();
+  const DWORD opened_error = GetLastError();  // ERROR_ALREADY_EXISTS when it existed
+  bool refused = GetFileType(handle) != FILE_TYPE_DISK;  // a pipe or a device
+  if (!refused && arguments.own_name_only) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      CloseHandle(handle);
-      ::SetLastError(ERROR_ACCESS_DENIED);
-      return FileHandle();
-    }
-    ::SetLastError(opened_error);
+    refused = !GetFileInformationByHandle(handle, &information) ||
+              (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+              information.nNumberOfLinks > 1;
   }
+  if (refused) {
+    CloseHandle(handle);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FileHandle();
+  }
+  ::SetLastError(opened_error);
   return FileHandle(reinterpret_cast<std::intptr_t>(handle));  // INVALID_HANDLE_VALUE is -1
+}
+
+FileHandle HoldFolder(std::string_view path) {
+  const std::string name = Terminated(path);
+  // Listing access takes part in the sharing checks, so that without delete sharing no
+  // rename or deletion of the folder can be opened while it is held; the reparse point
+  // itself is opened, never what it names.
+  HANDLE handle = CreateFileA(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileHandle();
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(handle);
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FileHandle();
+  }
+  return FileHandle(reinterpret_cast<std::intptr_t>(handle));
+}
+
+NameKind KindOfName(std::string_view path) {
+  const std::string name = Terminated(path);
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::kNothing
+                                                                           : NameKind::kOther;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameKind::kOther;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NameKind::kPlainFolder;
+  // Attribute access takes no part in the sharing checks: this opens a file that another
+  // program holds open too.
+  HANDLE handle = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return NameKind::kOther;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool plain = GetFileType(handle) == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(handle, &information) &&
+                     (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                     information.nNumberOfLinks == 1;
+  CloseHandle(handle);
+  return plain ? NameKind::kPlainFile : NameKind::kOther;
 }
 
 std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count) {
@@ -272,7 +325,12 @@ std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
   if (!GetVolumePathNameA(Terminated(folder).c_str(), root, MAX_PATH)) return std::nullopt;
   ULARGE_INTEGER free_to_caller{};
   if (!GetDiskFreeSpaceExA(root, &free_to_caller, nullptr, nullptr)) return std::nullopt;
-  return VolumeSpace{root, free_to_caller.QuadPart};
+  DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
+  const std::uint64_t cluster =
+      GetDiskFreeSpaceA(root, &sectors_per_cluster, &bytes_per_sector, &free_clusters, &clusters)
+          ? std::uint64_t{sectors_per_cluster} * bytes_per_sector
+          : 0;
+  return VolumeSpace{root, free_to_caller.QuadPart, cluster > 0 ? cluster : 4096};
 }
 
 bool IsFolder(std::string_view path) {

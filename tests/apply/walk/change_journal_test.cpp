@@ -71,7 +71,7 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
     for (const auto& [name, content] : c.files) WriteText(folder / name, content);
 
     bool recorded = false;
-    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), [&] { recorded = true; }), Recovery::kNothingLeft);
+    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [&] { recorded = true; }), Recovery::kNothingLeft);
     EXPECT_EQ(recorded, c.completed);
 
     for (const auto& [name, content] : c.expected) {
@@ -88,7 +88,7 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
 TEST(RecoverInterruptedUpdate, WithoutAJournalChangesNothing) {
   ScratchFolder folder;
   WriteText(folder / "A.txt~old", "not ours to judge");
-  EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), [] { ADD_FAILURE() << "nothing completed"; }),
+  EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "nothing completed"; }),
             Recovery::kNothingLeft);
   EXPECT_EQ(ReadText(folder / "A.txt~old"), "not ours to judge");
 }
@@ -119,7 +119,7 @@ TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile
     WriteText(inst.App("A.txt~old"), "old");
     pf::FileHandle held = pf::OpenFile(inst.App(c.held), pf::OpenMode::kReadExclusiveExisting);
     ASSERT_TRUE(held.valid());
-    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), c.outcome);
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] {}), c.outcome);
     EXPECT_TRUE(pf::CloseFile(held));
     EXPECT_EQ(ReadText(journal_path), journal);
     EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
@@ -132,7 +132,7 @@ TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile
     EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
     EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
 
-    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), Recovery::kNothingLeft);
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] {}), Recovery::kNothingLeft);
     EXPECT_EQ(ReadText(inst.App("A.txt")), c.restored);
     EXPECT_FALSE(pf::PathExists(inst.App("A.txt~old")));
     EXPECT_FALSE(pf::PathExists(journal_path));
@@ -177,7 +177,7 @@ TEST(ChangeJournal, ARecordCutShortIsNeverGluedToTheNext) {
                                   (set_back ? "original\t" + (folder / "C.txt") + "\r\n" : "");
         EXPECT_EQ(journal.substr(0, whole.size()), whole);
         EXPECT_EQ(journal.find("\r\n", whole.size()), std::string::npos) << journal;
-        EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), [] {}), Recovery::kNothingLeft);
+        EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] {}), Recovery::kNothingLeft);
       }
       for (const char* name : {"A.txt", "B.txt", "C.txt"}) {
         EXPECT_EQ(ReadText(folder / name), std::string("old ") + name) << name;
@@ -212,7 +212,7 @@ TEST(ChangeJournal, ARollbackThatCannotPutAnOriginalBackKeepsTheJournal) {
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{not_undone});
   EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
   EXPECT_TRUE(pf::PathExists(inst.App("QZUpdate.journal")));
-  EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, [] {}), Recovery::kNothingLeft);
+  EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] {}), Recovery::kNothingLeft);
   EXPECT_EQ(ReadText(inst.App("A.txt")), "old");
   EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
 }
@@ -236,7 +236,7 @@ TEST(ChangeJournal, ADestinationChangedTwiceKeepsItsFirstOriginal) {
     EXPECT_FALSE(pf::PathExists(inst.App("A.txt~old")));
     // A completed update's journal stays until its outcome is recorded.
     EXPECT_EQ(pf::PathExists(inst.App("QZUpdate.journal")), completes);
-    EXPECT_TRUE(CloseCompletedJournal(inst.folders().application));
+    EXPECT_TRUE(CloseCompletedJournal(inst.folders().application, {inst.folders().application}));
     EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
   }
 }

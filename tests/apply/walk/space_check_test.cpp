@@ -20,11 +20,12 @@ struct TwoVolumes {
   std::string backup_folder;
   std::uint64_t backup_free;
   std::uint64_t other_free;
+  std::uint64_t unit = 1;  // the allocation unit of both
   std::optional<pf::VolumeSpace> operator()(std::string_view folder) const {
     if (std::string(folder).rfind(backup_folder.substr(0, backup_folder.size() - 1), 0) == 0) {
-      return pf::VolumeSpace{"B:", backup_free};
+      return pf::VolumeSpace{"B:", backup_free, unit};
     }
-    return pf::VolumeSpace{"C:", other_free};
+    return pf::VolumeSpace{"C:", other_free, unit};
   }
 };
 
@@ -50,6 +51,7 @@ TEST(SpaceCheck, AnUpdateThatDoesNotFitChangesNothing) {
     std::uint64_t backup_free;
     std::uint64_t other_free;
     bool fits;
+    std::uint64_t unit = 1;
   };
   // The old file is 40,000 bytes, the new one 60,000, the patched library 100,000.
   const Case cases[] = {
@@ -57,6 +59,10 @@ TEST(SpaceCheck, AnUpdateThatDoesNotFitChangesNothing) {
       {"the backups' volume too small for the old files", true, 30'000, 10'000'000, false},
       {"no backups: their volume does not count", false, 30'000, 10'000'000, true},
       {"too small for the new file and the patch's output", false, 10'000'000, 120'000, false},
+      {"room for the bytes", false, 10'000'000, 300'000, true},
+      // Each of the five files (the new file, the expanded patch, its output, the main
+      // executable's copy, the journal) takes whole 64 KB units: 393,216 bytes at least.
+      {"room for the bytes but not for the units they take", false, 10'000'000, 300'000, false, 65'536},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +79,7 @@ TEST(SpaceCheck, AnUpdateThatDoesNotFitChangesNothing) {
     inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=Big.dat\nFile1Flag=2\n"
                        "File2CAB=temp3.cab\nFile2Dest=Lib.dll\nFile2Flag=1\nNumFiles=2\n");
 
-    const UpdateResult result = WalkWith(inst, TwoVolumes{inst.run.folders.backup, c.backup_free, c.other_free});
+    const UpdateResult result = WalkWith(inst, TwoVolumes{inst.run.folders.backup, c.backup_free, c.other_free, c.unit});
 
     if (c.fits) {
       EXPECT_EQ(result, UpdateResult::kComplete);

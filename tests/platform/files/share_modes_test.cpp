@@ -29,6 +29,8 @@ const char* NameOf(OpenMode mode) {
     case OpenMode::kWriteExclusiveOpenAlways: return "WriteExclusiveOpenAlways";
     case OpenMode::kWriteSharedCreateAlways: return "WriteSharedCreateAlways";
     case OpenMode::kReadShareReadExisting: return "ReadShareReadExisting";
+    // Shares as ReadExclusiveExisting does; what it refuses is in the open-mode tests.
+    case OpenMode::kReadExclusiveOwnExisting: return "ReadExclusiveOwnExisting";
     case OpenMode::kWriteExclusiveCreateNew: return "WriteExclusiveCreateNew";
     case OpenMode::kWriteSharedCreateNew: return "WriteSharedCreateNew";
     // Never a second open of an existing file: it fails whatever is open (NewOnlyCreatesWhereNothingIs).

@@ -218,13 +218,27 @@ std::optional<VolumeSpace> FreeSpaceOf(std::string_view folder) {
   // The device is what tells volumes apart; the blocks free to an ordinary user are what
   // the caller may fill.
   return VolumeSpace{std::to_string(static_cast<unsigned long long>(info.st_dev)),
-                     static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize};
+                     static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize,
+                     std::max<std::uint64_t>(space.f_frsize, 1)};
 }
 
 bool IsFolder(std::string_view path) {
   const HostPathLookup where = LookUpHostPath(path);
   struct stat info;
   return StatExisting(where, info) && S_ISDIR(info.st_mode);
+}
+
+NameKind KindOfName(std::string_view path) {
+  const HostPathLookup where = LookUpHostPath(path);
+  struct stat info;
+  if (where.path.empty()) return NameKind::kNothing;
+  if (!posix::StatusOf(where, info, /*follow=*/false)) {
+    // A name that cannot be looked at is not one the updater may take for plain.
+    return errno == ENOENT || errno == ENOTDIR ? NameKind::kNothing : NameKind::kOther;
+  }
+  if (S_ISDIR(info.st_mode)) return NameKind::kPlainFolder;
+  if (S_ISREG(info.st_mode) && info.st_nlink == 1) return NameKind::kPlainFile;
+  return NameKind::kOther;
 }
 
 }  // namespace qz::platform

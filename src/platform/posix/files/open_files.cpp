@@ -1,5 +1,6 @@
 // Implements the open-file part of platform/files.h: the handle API (open, read, write,
 // seek, size, flush, close) over host descriptors.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ ModeRules RulesFor(OpenMode mode) {
       return {{.write = true}, {.read = true, .write = true}, Disposition::kCreateAlways};
     case OpenMode::kReadShareReadExisting:
       return {{.read = true}, {.read = true}, Disposition::kOpenExisting};
+    case OpenMode::kReadExclusiveOwnExisting:
+      return {{.read = true}, {}, Disposition::kOpenOwnExisting};
     case OpenMode::kWriteExclusiveCreateNew:
       return {{.write = true}, {}, Disposition::kCreateAnew};
     case OpenMode::kWriteSharedCreateNew:
@@ -116,6 +119,27 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
                                      rules.disposition);
   if (fd < 0) return FileHandle();
   Handles().Add(fd, rules.access);
+  return FileHandle(fd);
+}
+
+FileHandle HoldFolder(std::string_view path) {
+  const posix::HostPathLookup where = posix::LookUpHostPath(path);
+  struct stat info;
+  if (where.path.empty() || !posix::StatusOf(where, info, /*follow=*/false)) {
+    SetLastError(posix::SetMissingPathError(where));
+    return FileHandle();
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return FileHandle();
+  }
+  // Opened as what is at the name, so a link put there since the look is refused too.
+  const int fd = posix::host::Open(where.at(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(errno == ELOOP || errno == ENOTDIR ? kErrorAccessDenied : posix::SetPathErrorFromErrno(where, errno));
+    return FileHandle();
+  }
+  Handles().Add(fd, {});
   return FileHandle(fd);
 }
 

@@ -93,7 +93,7 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
       SetLastError(kErrorAccessDenied);
       return -1;
     }
-  } else if (disposition == Disposition::kOpenExisting) {
+  } else if (disposition == Disposition::kOpenExisting || disposition == Disposition::kOpenOwnExisting) {
     SetMissingPathError(where);
     return -1;
   }
@@ -109,13 +109,28 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
   }
   // A file that is kept and added to is never reached through a link either: the link
   // is left alone and the open refused.
-  if (disposition == Disposition::kOpenAlways) flags |= O_NOFOLLOW;
+  const bool only_its_own_name =
+      disposition == Disposition::kOpenAlways || disposition == Disposition::kOpenOwnExisting;
+  if (only_its_own_name) flags |= O_NOFOLLOW;
+  // A FIFO opened without it would wait for the other end for ever; a regular file
+  // ignores it.
+  flags |= O_NONBLOCK;
   const int fd = host::Open(where.at(), flags, 0666);
   if (fd < 0) {
     // Something appeared at the name of a file that must be new.
     if (errno == EEXIST) SetLastError(kErrorFileExists);
-    else if (errno == ELOOP && disposition == Disposition::kOpenAlways) SetLastError(kErrorAccessDenied);
+    else if (errno == ELOOP && only_its_own_name) SetLastError(kErrorAccessDenied);
+    else if (errno == ENXIO) SetLastError(kErrorAccessDenied);  // a FIFO with no reader
     else SetPathErrorFromErrno(where, errno);
+    return -1;
+  }
+  // What was opened is a file on the disk, with no other name where the file is changed
+  // or read as the updater's own.
+  struct stat opened;
+  if (!host::OpenStatus(fd, opened) || !S_ISREG(opened.st_mode) ||
+      (only_its_own_name && opened.st_nlink > 1)) {
+    host::Close(fd);
+    SetLastError(kErrorAccessDenied);
     return -1;
   }
   if (!ClaimShareMode(fd, access, sharing)) {

@@ -22,12 +22,16 @@ enum class Disposition {
   kCreateNew,     // fails (kErrorFileExists) when the file exists
   kCreateAlways,  // creates the file, or truncates it when it exists
   kOpenAlways,    // opens the file, or creates it when it does not exist; a link at
-                  // the name fails the open (kErrorAccessDenied), never followed
+                  // the name, or a file with more than one name, fails the open
+                  // (kErrorAccessDenied), never followed or changed
+  kOpenOwnExisting,  // fails when the file does not exist; as kOpenAlways, never
+                     // through a link and never a file with more than one name
   kCreateAnew,    // removes whatever is at the name (a file or a link, never what a link
                   // names), then creates the file new
 };
 
-// Opens the file at `where` and claims its share mode. The descriptor (close-on-exec), or
+// Opens the file at `where` and claims its share mode. Only a regular file opens: a FIFO, a
+// device or a socket fails at once (kErrorAccessDenied), never waits. The descriptor (close-on-exec), or
 // -1 with the last error set. On success the last error is kErrorAlreadyExists when a
 // create-always or open-always open found the file existing, else 0, as on Windows.
 int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sharing,
