@@ -27,6 +27,16 @@ class StagingTest : public ::testing::Test {
   void TearDown() override { Clear(); }
 
   static std::string WorkFolder() { return pf::TempFolder() + "QZUpdate\\"; }
+
+  // Staging, then letting go of the work folder, which the updater holds until it ends.
+  static std::optional<StagedPackage> Stage(int variant) {
+    std::optional<StagedPackage> staged = StagePackage(variant);
+    if (staged) {
+      EXPECT_TRUE(staged->work_folder.valid());
+      EXPECT_TRUE(pf::CloseFile(staged->work_folder));
+    }
+    return staged;
+  }
   static std::string ParameterFile() { return WorkFolder() + "QZUpdate.ini"; }
   static std::string Manifest() { return WorkFolder() + "temp1.cab"; }
 
@@ -44,7 +54,7 @@ constexpr int kDefaultVariantNumber = 200;
 TEST_F(StagingTest, StagesTheParameterFileAndTheManifest) {
   // Twice: an existing work folder with the files of an earlier run is fine.
   for (int run = 0; run < 2; ++run) {
-    const std::optional<StagedPackage> staged = StagePackage(kDefaultVariantNumber);
+    const std::optional<StagedPackage> staged = Stage(kDefaultVariantNumber);
     ASSERT_TRUE(staged.has_value());
     EXPECT_EQ(staged->hand_over, "temp1.cab [" + WorkFolder() + "]");
     EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
@@ -67,7 +77,7 @@ TEST_F(StagingTest, EarlierFilesAreReplacedWhole) {
   WriteBytes(ParameterFile(), Concat({Bytes(parameters.size(), 'x'), ToBytes(status)}));
   WriteBytes(Manifest(), Concat({Bytes(manifest.size(), 'y'), ToBytes("\r\n[Wizards]\r\nNumFiles=5\r\n")}));
 
-  EXPECT_TRUE(StagePackage(kDefaultVariantNumber).has_value());
+  EXPECT_TRUE(Stage(kDefaultVariantNumber).has_value());
   EXPECT_EQ(ReadBytes(ParameterFile()), parameters);
   EXPECT_EQ(ReadBytes(Manifest()), manifest);
   EXPECT_EQ(pf::ReadProfileString("Status", "CurStat", "none", 255, ParameterFile()), "none");
@@ -78,7 +88,7 @@ TEST_F(StagingTest, AParameterFileThatCannotBeWrittenStopsStaging) {
   // shown.
   const std::string folder = WorkFolder();
   WriteText(folder.substr(0, folder.size() - 1), "in the way");
-  EXPECT_FALSE(StagePackage(kDefaultVariantNumber).has_value());
+  EXPECT_FALSE(Stage(kDefaultVariantNumber).has_value());
   EXPECT_EQ(ReadText(folder.substr(0, folder.size() - 1)), "in the way");
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
@@ -88,7 +98,7 @@ TEST_F(StagingTest, AManifestThatCannotBeWrittenStopsStaging) {
   WriteText(Manifest(), "held");
   pf::FileHandle held = pf::OpenFile(Manifest(), pf::OpenMode::kReadExclusiveExisting);
   ASSERT_TRUE(held.valid());
-  EXPECT_FALSE(StagePackage(kDefaultVariantNumber).has_value());
+  EXPECT_FALSE(Stage(kDefaultVariantNumber).has_value());
   EXPECT_TRUE(pf::CloseFile(held));
 
   EXPECT_EQ(ReadBytes(ParameterFile()), EmbeddedResource(kResourceParameterFile));
@@ -99,7 +109,7 @@ TEST_F(StagingTest, AManifestThatCannotBeWrittenStopsStaging) {
 TEST_F(StagingTest, AnotherVariantFindsNeitherManifestNorPayload) {
   // This package has no resources 1003 and 1004: the run ends before the split would
   // report the missing payload.
-  EXPECT_FALSE(StagePackage(201).has_value());
+  EXPECT_FALSE(Stage(201).has_value());
   EXPECT_FALSE(pf::PathExists(Manifest()));
   EXPECT_FALSE(pf::FindDataResource(kResourceOtherPayload).found());
   ProgressState progress;

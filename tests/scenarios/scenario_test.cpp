@@ -4,6 +4,7 @@
 // and the Windows build's run is then compared with the native build's run of the same
 // scenario: what each left behind must be the same.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -512,6 +513,117 @@ TEST_P(Scenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
   EXPECT_FALSE(fs::exists(app / "Readme.txt~new"));
+}
+
+const std::string kJournalDamaged =
+    "Orvane Updater: The record of an earlier update of Orvane (QZUpdate.journal in the Orvane folder) is damaged "
+    "or names files outside Orvane's folders. Nothing was changed. Ask your administrator or Orvane support to "
+    "check the Orvane folder before this updater runs again.";
+const std::string kStoppedByTheJournal = "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-4\r\n";
+
+// A journal is read as the damaged or planted file it may be: one that names a file
+// outside the installation's folders stops the run before anything changes (undoing it
+// could only move files no update touched), and stays for a person to look at.
+TEST_P(Scenario, ADamagedJournalStopsTheRunAndChangesNothing) {
+  const fs::path outside = installation->prefix / "drive_c" / "outside.txt";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a file outside the installation", "new\tC:\\outside.txt\r\n"},
+      {"a way out of the installation", "original\tC:\\Program Files\\Orvane 7\\..\\..\\outside.txt\r\n"},
+      {"a line no update writes", "original\tC:\\Program Files\\Orvane 7\\Readme.txt\r\nremove all\r\n"},
+  };
+  fs::create_directories(work);
+  for (const auto& [name, journal] : cases) {
+    SCOPED_TRACE(name);
+    WriteFile(outside, "outside");
+    WriteFile(app.parent_path().parent_path() / "outside.txt~old", "outside's other");
+    WriteFile(app / "QZUpdate.journal", journal);
+    WriteFile(work / "QZUpdate.ini", "[Build]\r\nversion=391\r\n");
+
+    const UpdaterRun run = Run({});
+    EXPECT_EQ(run.messages, std::vector<std::string>{kJournalDamaged}) << run.terminal;
+    EXPECT_EQ(Status(), kStoppedByTheJournal);
+    EXPECT_EQ(ReadFile(outside), "outside");
+    EXPECT_EQ(ReadFile(app / "QZUpdate.journal"), journal);
+    fs::remove(app / "QZUpdate.journal");
+    ExpectUntouched();
+  }
+}
+
+// Links and other names at the folders and files the updater owns, each aimed at a victim
+// outside the installation, which must keep its bytes. Host links, so the native build's
+// alone (see above); Windows' reparse points get the same refusal from the same checks.
+TEST_P(Scenario, TheUpdatersFoldersAndFilesAreNeverReachedThroughALink) {
+  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
+  const fs::path victims = installation->prefix / "drive_c" / "victims";
+  const std::map<std::string, std::string> victim_files = {{"Orvane7.exe", "victim's exe"}, {"keep.txt", "keep"}};
+  const auto make_victims = [&] {
+    fs::remove_all(victims);
+    fs::create_directories(victims);
+    for (const auto& [name, content] : victim_files) WriteFile(victims / name, content);
+  };
+
+  // The work folder: staging through it and the cleaning after would write and delete
+  // the victims. The run stops as one that cannot stage.
+  make_victims();
+  fs::remove_all(work);
+  fs::create_directories(work.parent_path());
+  fs::create_directory_symlink(victims, work);
+  UpdaterRun run = Run({"No"});
+  EXPECT_EQ(run.messages, std::vector<std::string>{}) << run.terminal;
+  EXPECT_EQ(Tree(victims), victim_files);
+  ExpectUntouched();
+  fs::remove(work);
+
+  // The backup folder: a folder that cannot be made, so the user may go on without backups.
+  make_victims();
+  fs::create_directory_symlink(victims, app / "Backup");
+  run = Run({"Yes", "Yes"});
+  EXPECT_EQ(run.messages, (std::vector<std::string>{kBackupQuestion,
+                                                    "Orvane Updater: The backup folder could not be created. Do you "
+                                                    "want to continue without backup?"}))
+      << run.terminal;
+  EXPECT_EQ(Tree(victims), victim_files);
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+
+  // The journal as a link to a journal elsewhere, and as a pipe, which a read would wait
+  // on for ever: neither is one the updater wrote.
+  const fs::path journal = app / "QZUpdate.journal";
+  WriteFile(victims / "QZUpdate.journal", "new\tC:\\Program Files\\Orvane 7\\Readme.txt\r\n");
+  fs::create_symlink(victims / "QZUpdate.journal", journal);
+  run = Run({});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kJournalDamaged}) << run.terminal;
+  EXPECT_EQ(Status(), kStoppedByTheJournal);
+  EXPECT_TRUE(fs::exists(victims / "QZUpdate.journal"));
+  fs::remove(journal);
+  ASSERT_EQ(mkfifo(journal.c_str(), 0600), 0);
+  run = Run({});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kJournalDamaged}) << run.terminal;
+  fs::remove(journal);
+  ExpectUpdated();
+}
+
+// The main executable is changed where it stands (the blanking, the stamping). A file with
+// another name (an installation copied as hard links) becomes a file of its own first:
+// the other name keeps the old bytes. The parameter file put back as a link while the
+// question waits is left alone: [Status] is never written through it.
+TEST_P(Scenario, TheMainExecutableAndTheParameterFileAreChangedOnlyUnderTheirOwnName) {
+  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
+  const fs::path other_name = installation->prefix / "drive_c" / "Orvane7 copy.exe";
+  fs::create_hard_link(app / "Orvane7.exe", other_name);
+  const fs::path victim = installation->prefix / "drive_c" / "victim.ini";
+  WriteFile(victim, "victim");
+  ASSERT_TRUE(installation->StartHeldAtQuestion({"No"}));
+  fs::remove(work / "QZUpdate.ini");
+  fs::create_symlink(victim, work / "QZUpdate.ini");
+  installation->ReleaseAnswers();
+  const UpdaterRun run = installation->Wait();
+  KeepMessages(run);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  ExpectUpdated();
+  EXPECT_TRUE(ReadFile(other_name) == installed["Orvane7.exe"]) << "the other name changed with the installation's";
+  EXPECT_EQ(ReadFile(victim), "victim");
+  EXPECT_TRUE(fs::is_symlink(work / "QZUpdate.ini"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);

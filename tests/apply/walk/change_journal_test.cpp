@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "apply/change_journal.h"
+#include "common/text.h"
 #include "installation_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/files.h"
@@ -13,6 +14,8 @@ namespace qz::test {
 namespace {
 
 namespace pf = qz::platform;
+
+std::string_view WithoutTrailing(std::string_view folder) { return WithoutTrailingSeparator(folder); }
 
 // What an update that was cut off left behind: the journal's text and the files beside it.
 struct Interrupted {
@@ -91,6 +94,53 @@ TEST(RecoverInterruptedUpdate, WithoutAJournalChangesNothing) {
   EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "nothing completed"; }),
             Recovery::kNothingLeft);
   EXPECT_EQ(ReadText(folder / "A.txt~old"), "not ours to judge");
+}
+
+// A journal is damaged more often than it is planted; either way it reaches only the
+// installation. One that names a file elsewhere, holds a line its writer never writes, or
+// is larger than any update writes is refused whole: nothing of it is undone, and it
+// stays for a person to look at.
+TEST(RecoverInterruptedUpdate, ADamagedJournalIsRefusedWhole) {
+  struct Case {
+    const char* name;
+    std::string journal;  // "@" the installation, "#" the folder outside it
+    std::uint32_t length = 0;  // the journal made this long with zeros after its text
+  };
+  const Case cases[] = {
+      {"a file outside the installation", "original\t@\\A.txt\r\nnew\t#\\victim.txt\r\n"},
+      {"a way out by \"..\"", "new\t@\\..\\victim.txt\r\n"},
+      {"a path of the current folder", "new\tvictim.txt\r\n"},
+      {"a line its writer never writes", "original\t@\\A.txt\r\ndelete\t@\\A.txt\r\n"},
+      {"\"committed\" before the end", "committed\r\noriginal\t@\\A.txt\r\n"},
+      {"larger than any update writes", "original\t@\\A.txt\r\n", 80u << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    ScratchFolder outside;
+    std::string journal;
+    for (char ch : c.journal) {
+      if (ch == '@') journal += std::string(WithoutTrailing(folder.path()));
+      else if (ch == '#') journal += std::string(WithoutTrailing(outside.path()));
+      else journal += ch;
+    }
+    WriteText(folder / "QZUpdate.journal", journal);
+    if (c.length != 0) {
+      pf::FileHandle file = pf::OpenFile(folder / "QZUpdate.journal", pf::OpenMode::kReadWriteExclusiveExisting);
+      ASSERT_TRUE(pf::SetFileLength(file, c.length));
+      ASSERT_TRUE(pf::CloseFile(file));
+    }
+    WriteText(folder / "A.txt", "new");
+    WriteText(folder / "A.txt~old", "old");
+    WriteText(outside / "victim.txt", "victim");
+
+    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "not completed"; }),
+              Recovery::kDamaged);
+    EXPECT_EQ(ReadText(folder / "A.txt"), "new");
+    EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
+    EXPECT_EQ(ReadText(outside / "victim.txt"), "victim");
+    EXPECT_TRUE(pf::PathExists(folder / "QZUpdate.journal"));
+  }
 }
 
 // A journal that cannot be finished (a file held open by another program: a virus

@@ -25,6 +25,37 @@ TEST(CreateFolderTest, ReportsExistingAndMissingParent) {
   EXPECT_EQ(CreateFolder(scratch / "with slash\\"), 0u);
 }
 
+TEST(KindOfNameTest, TellsPlainFilesAndFoldersFromNothing) {
+  test::ScratchFolder scratch;
+  WriteText(scratch / "file.txt", "x");
+  ASSERT_EQ(CreateFolder(scratch / "folder"), 0u);
+  EXPECT_EQ(KindOfName(scratch / "file.txt"), NameKind::kPlainFile);
+  EXPECT_EQ(KindOfName(scratch / "FOLDER"), NameKind::kPlainFolder);
+  EXPECT_EQ(KindOfName(scratch / "missing.txt"), NameKind::kNothing);
+  EXPECT_EQ(KindOfName(scratch / "missing\\file.txt"), NameKind::kNothing);
+}
+
+// A held folder stays the folder that was checked: nobody may rename it (and so put a
+// link in its place), while what is in it may still be made and deleted. A file is not
+// held as a folder.
+TEST(HoldFolderTest, AHeldFolderCannotBeMovedAway) {
+  test::ScratchFolder scratch;
+  ASSERT_EQ(CreateFolder(scratch / "work"), 0u);
+  WriteText(scratch / "file.txt", "x");
+  EXPECT_FALSE(HoldFolder(scratch / "file.txt").valid());
+  EXPECT_FALSE(HoldFolder(scratch / "missing").valid());
+  const FileHandle held = HoldFolder(scratch / "work");
+  ASSERT_TRUE(held.valid()) << LastError();
+  WriteText(scratch / "work\\staged.txt", "staged");
+  EXPECT_TRUE(DeleteFile(scratch / "work\\staged.txt"));
+#ifdef _WIN32
+  EXPECT_FALSE(MoveFile(scratch / "work", scratch / "moved"));
+  EXPECT_EQ(LastError(), kErrorSharingViolation);
+#endif
+  EXPECT_TRUE(CloseFile(held));
+  EXPECT_TRUE(MoveFile(scratch / "work", scratch / "moved"));
+}
+
 TEST(RemoveFolderTest, RemovesOnlyAnEmptyFolder) {
   ScratchFolder scratch;
   ASSERT_EQ(CreateFolder(scratch / "full"), 0u);

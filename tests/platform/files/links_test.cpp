@@ -1,8 +1,10 @@
-// Files made new or kept and added to never write through a link: another program of the
-// user may plant one at the name of a file the updater writes (in the temporary folder,
-// say) to aim its write somewhere else. Checked on the posix backend, whose host links
+// Files made new or kept and added to never write through a link, and the updater's own
+// names are never reached through one: another program of the user may plant one at the
+// name of a file the updater writes (in the temporary folder, say) to aim its write
+// somewhere else. Checked on the posix backend, whose host links
 // these are.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -115,6 +117,66 @@ TEST(KeptFileTest, ALinkAtTheNameIsRefusedNeverWrittenThrough) {
     EXPECT_TRUE(IsLink(posix::HostPath(name)));
     EXPECT_EQ(HostContent(target), dangling ? "<missing>" : "victim");
   }
+}
+
+// What stands at a name that is the updater's own (its logs, its journal, the folders it
+// works in) but is not a plain file there: a link to a file elsewhere, a file with another
+// name elsewhere, a pipe. The opens of the updater's own files refuse each at once, and
+// every open refuses a pipe rather than wait for its other end; what the name leads to
+// keeps its bytes.
+TEST(OwnNamesTest, LinksOtherNamesAndPipesAreRefusedAtOnce) {
+  enum class Planted { kLink, kOtherName, kPipe };
+  const std::pair<Planted, const char*> planted[] = {
+      {Planted::kLink, "a link"}, {Planted::kOtherName, "a file with another name"}, {Planted::kPipe, "a pipe"}};
+  const std::pair<OpenMode, const char*> own_modes[] = {
+      {OpenMode::kWriteExclusiveOpenAlways, "kept and added to"}, {OpenMode::kReadExclusiveOwnExisting, "read as own"}};
+  for (const auto& [kind, kind_name] : planted) {
+    SCOPED_TRACE(kind_name);
+    ScratchFolder scratch;
+    ScratchFolder elsewhere;
+    const std::string target = posix::HostPath(elsewhere / "victim.txt");
+    const std::string name = scratch / "QZUpdate.journal";
+    const std::string host_name = posix::HostPath(name);
+    if (kind == Planted::kPipe) {
+      ASSERT_EQ(::mkfifo(host_name.c_str(), 0600), 0);
+    } else {
+      WriteText(elsewhere / "victim.txt", "victim");
+      ASSERT_EQ(kind == Planted::kLink ? ::symlink(target.c_str(), host_name.c_str())
+                                       : ::link(target.c_str(), host_name.c_str()),
+                0);
+    }
+    EXPECT_EQ(KindOfName(name), NameKind::kOther);
+    for (const auto& [mode, mode_name] : own_modes) {
+      SCOPED_TRACE(mode_name);
+      FileHandle file = OpenFile(name, mode);
+      EXPECT_FALSE(file.valid());
+      EXPECT_EQ(LastError(), kErrorAccessDenied);
+      if (file.valid()) static_cast<void>(CloseFile(file));
+    }
+    if (kind == Planted::kPipe) {
+      for (const OpenMode mode : {OpenMode::kReadExclusiveExisting, OpenMode::kReadWriteExclusiveExisting,
+                                  OpenMode::kReadShareReadExisting, OpenMode::kWriteExclusiveCreateAlways}) {
+        FileHandle file = OpenFile(name, mode);
+        EXPECT_FALSE(file.valid()) << static_cast<int>(mode);
+        if (file.valid()) static_cast<void>(CloseFile(file));
+      }
+    } else {
+      EXPECT_EQ(HostContent(target), "victim");
+    }
+  }
+}
+
+// A folder the updater works in is held only as what stands at its name: a link to a
+// folder elsewhere is refused.
+TEST(OwnNamesTest, AFolderLinkIsNeitherPlainNorHeld) {
+  ScratchFolder scratch;
+  ScratchFolder elsewhere;
+  const std::string name = scratch / "QZUpdate";
+  ASSERT_EQ(::symlink(posix::HostPath(elsewhere.path()).c_str(), posix::HostPath(name).c_str()), 0);
+  EXPECT_EQ(KindOfName(name), NameKind::kOther);
+  const FileHandle held = HoldFolder(name);
+  EXPECT_FALSE(held.valid());
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
 }
 
 }  // namespace
