@@ -187,6 +187,15 @@ UpdateResult UndoWalk(ChangeJournal& journal, UpdateResult result) {
   return UpdateResult::kUndoIncomplete;
 }
 
+// A walk whose entries failed, and was undone, because a volume filled up says so, as the
+// check before it does: the user can make room and run it again. `failures_before` is
+// FailuresForLackOfSpace() from before the walk.
+UpdateResult SpaceAsTheCause(UpdateResult undone, std::uint64_t failures_before) {
+  if (undone != UpdateResult::kWalkIncomplete || pf::FailuresForLackOfSpace() == failures_before) return undone;
+  ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
+  return UpdateResult::kNotEnoughSpace;
+}
+
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
@@ -208,6 +217,8 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
     ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
     return UpdateResult::kNotEnoughSpace;
   }
+  // The check above counts what the disk charges, but another program may fill it meanwhile.
+  const std::uint64_t space_failures_before = pf::FailuresForLackOfSpace();
   ChangeJournal journal(walk.folders.application);
   // One record of every destination, written through once: a write through to the disk
   // per entry would cost more than the entry itself.
@@ -222,7 +233,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   // may change.
   if (!journal.RecordAll(destinations)) {
     LogFailure(JoinWalkPath(walk.folders.application, std::string(kJournalName)));
-    return UndoWalk(journal, UpdateResult::kWalkIncomplete);
+    return SpaceAsTheCause(UndoWalk(journal, UpdateResult::kWalkIncomplete), space_failures_before);
   }
 
   const EntryContext entry{walk, journal};
@@ -243,7 +254,9 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   const UpdateResult result =
       any_failed ? UpdateResult::kWalkIncomplete : StampAsAChange(walk, journal);
   if (result != UpdateResult::kComplete || !journal.Commit()) {
-    return UndoWalk(journal, result != UpdateResult::kComplete ? result : UpdateResult::kWalkIncomplete);
+    return SpaceAsTheCause(
+        UndoWalk(journal, result != UpdateResult::kComplete ? result : UpdateResult::kWalkIncomplete),
+        space_failures_before);
   }
   return UpdateResult::kComplete;
 }

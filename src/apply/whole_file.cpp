@@ -14,7 +14,7 @@ WholeFile ReadWholeFile(const std::string& path, std::uint32_t largest) {
   const std::uint32_t size = pf::FileSize(file);
   if (size > largest) {
     static_cast<void>(pf::CloseFile(file));  // read only
-    return {.too_large = true};
+    return {.bytes = std::nullopt, .too_large = true};
   }
   std::string text(size, '\0');
   const auto read = text.empty() ? std::optional<std::uint32_t>(0) : pf::ReadFile(file, text.data(), size);

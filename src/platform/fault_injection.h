@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"  // kErrorDiskFull, the error a fault reports unless told
+
 namespace qz::platform {
 
 // The operations that have a point, each named after what it does to the machine.
@@ -59,10 +61,6 @@ enum class FaultMode {
 
 // The exit code of a process that a crash fault ended.
 inline constexpr int kFaultCrashExitCode = 81;
-
-// System error codes a sweep typically injects (the logic tests for none of them but 5
-// and 32, which files.h names).
-inline constexpr std::uint32_t kErrorDiskFull = 112;
 
 struct Fault {
   FaultOperation operation = FaultOperation::kOpen;

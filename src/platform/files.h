@@ -203,6 +203,16 @@ struct FolderEntry {
 // The system error code of the last failed call on this thread.
 [[nodiscard]] std::uint32_t LastError();
 
+// Volume-full errors (the disk full, 112, and the handle's disk full, 39).
+inline constexpr std::uint32_t kErrorHandleDiskFull = 39;
+inline constexpr std::uint32_t kErrorDiskFull = 112;
+
+// How many calls of this layer have failed so far in this process because a volume was
+// full (a write, a copy, a creation). Never goes down: a caller compares its value
+// before and after a piece of work, and tells the user that the disk filled up rather
+// than that the work failed.
+[[nodiscard]] std::uint64_t FailuresForLackOfSpace();
+
 // Removes an empty folder; false when it is not empty or cannot be removed.
 [[nodiscard]] bool RemoveFolder(std::string_view path);
 

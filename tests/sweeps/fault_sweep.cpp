@@ -23,7 +23,7 @@
 //   undo      the update fails at its last LZ read (the last entry), so that it undoes every
 //             change; a second fault hits each call of a move, deletion or flush that comes
 //             after that failure (once with a sharing violation, as a file another program
-//             holds open; or a crash). A run that reports "ErrorCode" -2 must have left the
+//             holds open; or a crash). A run that reports "ErrorCode" -2 or -112 must have left the
 //             installation consistent; the product then runs and must complete the update;
 //   recovery  the updater crashes at its last LZ read, leaving the journal of every change;
 //             the next run (the recovery's calls are those it makes beyond a clean run's)
@@ -406,8 +406,9 @@ class Sweep {
       const RunOutcome run = machine_.Run(
           prefix, {.updater = Updater::kArming, .fault = LastEntryFault(clean, Hit::kFail) + ";" + second, .counts = {}, .power_log = {}});
       if (trial.hit == Hit::kCrash) ExpectCrash(trial, run);
-      // "The installation is as it was" must be true when it is said.
-      if (RecordedErrorCode(prefix) == "-2") {
+      // "The installation is as it was" must be true when it is said (-112: it was undone
+      // because a volume filled up).
+      if (const std::string code = RecordedErrorCode(prefix); code == "-2" || code == "-112") {
         for (CheckFailure failure : CheckInstallation(demo_, prefix, Expected::kConsistent)) {
           failure.check = "reported undone: " + failure.check;
           trial.failures.push_back(failure);

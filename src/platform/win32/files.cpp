@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,23 @@ CreateFileArguments ArgumentsFor(OpenMode mode) {
 
 HANDLE ToHandle(FileHandle file) { return reinterpret_cast<HANDLE>(file.value()); }
 
+std::atomic<std::uint64_t> failures_for_lack_of_space{0};
+
+// Counts a failure whose last error says a volume is full; `ok` passes through.
+bool Noted(bool ok) {
+  if (!ok) {
+    const DWORD error = GetLastError();
+    if (error == kErrorDiskFull || error == kErrorHandleDiskFull) failures_for_lack_of_space.fetch_add(1);
+  }
+  return ok;
+}
+
 // The fault-injection point of an operation: true (with the armed error as the last
 // error) when the call is to fail.
 bool FailsHere(FaultOperation operation) {
   const std::optional<std::uint32_t> fault = InjectedFault(operation);
   if (fault) ::SetLastError(*fault);
-  return fault.has_value();
+  return !Noted(!fault.has_value());
 }
 
 std::string Terminated(std::string_view text) { return std::string(text); }
@@ -96,7 +108,7 @@ FileHandle OpenFile(std::string_view path, OpenMode mode) {
   if (arguments.own_name_only) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE handle = CreateFileA(name.c_str(), arguments.access, arguments.share, nullptr,
                               arguments.disposition, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FileHandle();
+  if (!Noted(handle != INVALID_HANDLE_VALUE)) return FileHandle();
   const DWORD opened_error = GetLastError();  // ERROR_ALREADY_EXISTS when it existed
   bool refused = GetFileType(handle) != FILE_TYPE_DISK;  // a pipe or a device
   if (!refused && arguments.own_name_only) {
@@ -172,10 +184,11 @@ std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::u
     DWORD written = 0;
     if (fault->partial) static_cast<void>(::WriteFile(ToHandle(file), data, count / 2, &written, nullptr));
     ::SetLastError(fault->error);
+    static_cast<void>(Noted(false));  // counted when it is a full volume's
     return std::nullopt;
   }
   DWORD written = 0;
-  if (!::WriteFile(ToHandle(file), data, count, &written, nullptr)) return std::nullopt;
+  if (!Noted(::WriteFile(ToHandle(file), data, count, &written, nullptr) != 0)) return std::nullopt;
   return written;
 }
 
@@ -191,7 +204,7 @@ bool SetFileLength(FileHandle file, std::uint32_t length) {
       GetLastError() != NO_ERROR) {
     return false;
   }
-  const bool set = SetEndOfFile(ToHandle(file)) != 0;
+  const bool set = Noted(SetEndOfFile(ToHandle(file)) != 0);
   const DWORD error = GetLastError();
   // The position goes back where it was, as the contract promises.
   SetFilePointer(ToHandle(file), position, &high, FILE_BEGIN);
@@ -218,7 +231,7 @@ std::uint32_t FileSize(FileHandle file) { return GetFileSize(ToHandle(file), nul
 
 bool FlushFile(FileHandle file) {
   if (FailsHere(FaultOperation::kFlush)) return false;
-  return FlushFileBuffers(ToHandle(file)) != 0;
+  return Noted(FlushFileBuffers(ToHandle(file)) != 0);
 }
 
 namespace {
@@ -295,7 +308,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
   // Failing before the copy starts leaves no target, as CopyFileA removes one it could
   // not complete.
   if (FailsHere(FaultOperation::kCopy)) return false;
-  return CopyFileA(Terminated(from).c_str(), Terminated(to).c_str(), overwrite ? FALSE : TRUE) != 0;
+  return Noted(CopyFileA(Terminated(from).c_str(), Terminated(to).c_str(), overwrite ? FALSE : TRUE) != 0);
 }
 
 bool MoveFile(std::string_view from, std::string_view to) {
@@ -340,7 +353,7 @@ bool IsFolder(std::string_view path) {
 
 std::uint32_t CreateFolder(std::string_view path) {
   if (FailsHere(FaultOperation::kCreateFolder)) return GetLastError();
-  if (CreateDirectoryA(Terminated(path).c_str(), nullptr)) return 0;
+  if (Noted(CreateDirectoryA(Terminated(path).c_str(), nullptr) != 0)) return 0;
   return GetLastError();
 }
 
@@ -368,5 +381,7 @@ std::string TempFolder() {
 }
 
 std::uint32_t LastError() { return GetLastError(); }
+
+std::uint64_t FailuresForLackOfSpace() { return failures_for_lack_of_space.load(); }
 
 }  // namespace qz::platform

@@ -7,6 +7,7 @@
 #include "apply/space_check.h"
 #include "installation_fixture.h"
 #include "patch_writer.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "recording_ui.h"
 
@@ -92,6 +93,36 @@ TEST(SpaceCheck, AnUpdateThatDoesNotFitChangesNothing) {
     EXPECT_EQ(ReadBytes(inst.App("Lib.dll")), old_lib);
     EXPECT_TRUE(pf::PathExists(inst.Work("temp2.cab"))) << "not even a chunk was expanded";
     EXPECT_FALSE(pf::PathExists(inst.Backup("Big.dat")));
+    EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
+  }
+}
+
+// The check cannot see another program fill the disk during the walk: a write that then
+// fails for lack of space undoes the update as any failure does, and says that the disk is
+// full, as the check would have. Any other failure is an entry that failed.
+TEST(SpaceCheck, AVolumeThatFillsUpDuringTheWalkIsReportedAsFull) {
+  const std::pair<std::uint32_t, UpdateResult> cases[] = {
+      {pf::kErrorDiskFull, UpdateResult::kNotEnoughSpace},
+      {pf::kErrorHandleDiskFull, UpdateResult::kNotEnoughSpace},
+      {pf::kErrorAccessDenied, UpdateResult::kWalkIncomplete},
+  };
+  for (const auto& [error, expected] : cases) {
+    SCOPED_TRACE(error);
+    RecordingUi::Reset();
+    Installation inst;
+    WriteBytes(inst.App("Big.dat"), Bytes(4'000, 'o'));
+    inst.WriteChunk("temp2.cab", Bytes(6'000, 'n'));
+    inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=Big.dat\nFile1Flag=2\nNumFiles=1\n");
+
+    // The expansion's write: the journal's record is written before it.
+    pf::ArmFault({.operation = pf::FaultOperation::kWrite, .nth = 2, .error = error});
+    const UpdateResult result = WalkWith(inst, TwoVolumes{inst.run.folders.backup, 10'000'000, 10'000'000});
+    pf::DisarmFaults();
+
+    EXPECT_EQ(result, expected);
+    EXPECT_EQ(RecordingUi::Shown(), expected == UpdateResult::kNotEnoughSpace ? std::vector<ShownMessage>{kNotEnoughSpace}
+                                                                             : std::vector<ShownMessage>{});
+    EXPECT_EQ(ReadBytes(inst.App("Big.dat")), Bytes(4'000, 'o'));
     EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
   }
 }

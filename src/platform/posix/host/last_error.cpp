@@ -2,6 +2,7 @@
 // error code that stands for each errno value (last_error.h).
 #include "platform/posix/host/last_error.h"
 
+#include <atomic>
 #include <cerrno>
 
 #include "platform/files.h"
@@ -13,6 +14,13 @@ using posix::kErrorInvalidHandle;
 
 // Windows keeps the last error per thread.
 thread_local std::uint32_t last_error = 0;
+// Every failure is set here, so this sees each one for lack of space.
+std::atomic<std::uint64_t> failures_for_lack_of_space{0};
+
+std::uint32_t Noted(std::uint32_t code) {
+  if (code == kErrorDiskFull || code == kErrorHandleDiskFull) failures_for_lack_of_space.fetch_add(1);
+  return code;
+}
 
 // Codes of the system that have no constant in files.h because the logic never tests them.
 constexpr std::uint32_t kErrorGenFailure = 31;
@@ -21,7 +29,6 @@ constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 constexpr std::uint32_t kErrorNotSameDevice = 17;
 constexpr std::uint32_t kErrorWriteProtect = 19;
 constexpr std::uint32_t kErrorInvalidParameter = 87;
-constexpr std::uint32_t kErrorDiskFull = 112;
 constexpr std::uint32_t kErrorDirNotEmpty = 145;
 constexpr std::uint32_t kErrorFilenameExcedRange = 206;
 
@@ -56,6 +63,8 @@ std::uint32_t CodeForErrno(int error_number) {
 
 std::uint32_t LastError() { return last_error; }
 
+std::uint64_t FailuresForLackOfSpace() { return failures_for_lack_of_space.load(); }
+
 namespace posix {
 
 bool FailedWithErrno() {
@@ -63,10 +72,10 @@ bool FailedWithErrno() {
   return false;
 }
 
-void SetLastError(std::uint32_t code) { last_error = code; }
+void SetLastError(std::uint32_t code) { last_error = Noted(code); }
 
 std::uint32_t SetLastErrorFromErrno(int error_number) {
-  last_error = CodeForErrno(error_number);
+  last_error = Noted(CodeForErrno(error_number));
   return last_error;
 }
 
