@@ -68,7 +68,7 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
   const std::string& application = walk.folders.application;
   const std::string main_executable = MainExecutablePath(application);
   for (const ManifestEntry& e : plan.entries) {
-    if (e.action < kActionPatch || e.action > kActionReplaceToo || e.dest.empty()) continue;
+    if (!IsFileAction(e.action) || e.dest_refused) continue;  // it writes nothing
     const std::string destination = JoinWalkPath(e.folder, e.dest);
     const std::string target_folder = FolderOf(destination);
     needs.Add(application, destination.size() + kJournalLineOverhead);
