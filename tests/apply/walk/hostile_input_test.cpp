@@ -102,9 +102,9 @@ TEST(HostileManifest, AnEntryThatReachesOutsideFailsAndTouchesNothing) {
 }
 
 // A Dest that names what the updater keeps for itself, beside the replacement of
-// Keep.txt: the entry fails touching nothing, it is logged, and the update is undone.
-// Before, "Keep.txt~old" had the update lose Keep.txt's original, and the journal's own
-// name made the rollback undo nothing.
+// Keep.txt, with backups on: the entry fails touching nothing (not even the backup log),
+// it is logged, and the update is undone. Before, "Keep.txt~old" had the update lose
+// Keep.txt's original, and a file in the backup folder was replaced.
 TEST(HostileManifest, AnEntryNamingTheUpdatersOwnFilesFailsAndTheUpdateIsUndone) {
   struct Case {
     const char* name;
@@ -116,7 +116,7 @@ TEST(HostileManifest, AnEntryNamingTheUpdatersOwnFilesFailsAndTheUpdateIsUndone)
       {"the journal", "Core", "qzupdate.JOURNAL", ""},
       {"the journal, from a section in the application folder", "Tools", "QZUpdate.journal", ""},
       {"the original beside the file it keeps", "Core", "Keep.txt~old", ""},
-      {"the backup folder's log", "Core", "\\Backup\\Log.txt", "the log"},
+      {"a file in the backup folder", "Core", "\\Backup\\Notes.txt", "the user's notes"},
       {"the patch output beside its namesake", "Core", "keep.TXTtemp", ""},
       {"the patch output, from a section in the application folder", "Tools", "Keep.txtTemp", ""},
   };
@@ -125,6 +125,7 @@ TEST(HostileManifest, AnEntryNamingTheUpdatersOwnFilesFailsAndTheUpdateIsUndone)
     Target t;
     // A section's folder comes from the registry and may be the application folder.
     t.inst.run.folders.tools = t.inst.folders().application;
+    t.inst.run.flags.backup_enabled = true;
     const std::string path = JoinWalkPath(t.inst.folders().application, c.dest);
     if (!c.existing.empty()) WriteText(path, c.existing);
     t.inst.WriteChunk("temp3.cab", ToBytes("shipped"));
@@ -144,6 +145,10 @@ TEST(HostileManifest, AnEntryNamingTheUpdatersOwnFilesFailsAndTheUpdateIsUndone)
     }
     EXPECT_FALSE(pf::PathExists(t.inst.App("QZUpdate.journal")));
     EXPECT_EQ(RegLogSince(reglog), "Error Updating File: " + path + "\r\n");
+    // Only Keep.txt was backed up.
+    const std::string backup_log = ReadText(t.inst.Backup("Log.txt"));
+    EXPECT_TRUE(backup_log.starts_with("File:Keep.txt on ") && backup_log.find("File:", 1) == std::string::npos)
+        << backup_log;
   }
 }
 
