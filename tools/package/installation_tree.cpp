@@ -30,8 +30,8 @@ std::string RelativeName(const fs::path& path, const fs::path& section_folder) {
 // carry a file from anywhere into an update. A vendor who wants the bytes copies them in.
 void RefuseLink(const fs::directory_entry& entry) {
   if (entry.is_symlink()) {
-    throw PackageError(Utf8(entry.path()) +
-                       " is a symbolic link, which the tool does not follow: put the file or folder itself in the tree");
+    throw PackageError(Utf8(entry.path()) + " is a symbolic link, which the tool does not follow: "
+                                             "put the file or folder itself in the tree");
   }
 }
 
