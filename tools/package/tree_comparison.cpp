@@ -90,11 +90,12 @@ void CheckPatchOutputs(const InstallationTree& tree) {
       shown.push_back(Shown(section.name, file.dest));
     }
   }
-  for (const PatchOutputClash& clash : FindPatchOutputClashes(dests)) {
-    throw PackageError(tree.root + ": " + shown[clash.output] + ": the updater refuses this name: the Dest " +
-                       DescribeDestRefusal(DestRefusal::kPatchOutputOfAnother) + "; the other is " +
-                       shown[clash.destination]);
-  }
+  const std::vector<PatchOutputClash> clashes = FindPatchOutputClashes(dests);
+  if (clashes.empty()) return;
+  const PatchOutputClash& clash = clashes.front();
+  throw PackageError(tree.root + ": " + shown[clash.output] + ": the updater refuses this name: the Dest " +
+                     DescribeDestRefusal(DestRefusal::kPatchOutputOfAnother) + "; the other is " +
+                     shown[clash.destination]);
 }
 
 // One tree's section, its files and folders by their folded names.
