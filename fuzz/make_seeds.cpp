@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -197,6 +198,28 @@ void ManifestSeeds(const fs::path& output, const std::vector<qz::package_tool::P
     corpus.Add("package" + std::to_string(i) + ".status",
                SeedWriter().U16(5).Text("User").Text("CurStat").Text("4").Rest(packages[i].manifest));
   }
+  // The updater's own names, which no package may ship: each alone, as a deletion, so that
+  // a walk that applied it would complete and keep the change. The fuzzer's installation
+  // holds the backup folder's files and "Notes.txt~old"; its "Tools" folder is the
+  // application folder.
+  const std::pair<std::string_view, std::string_view> own_names[] = {
+      {"Core", "Notes.txt~old"},       {"Core", "\\BACKUP\\Log.txt"}, {"Tools", "backup\\QZBackup.lst"},
+      {"Core", "qzupdate.JOURNAL"},    {"Tools", "Notes.txt~OLD"},      {"Core", "Backup"},
+      {"Core", "Notes.txt~new"},       {"Core", "Notes.txt~cpy"},       {"Core", "Notes.txt~pch"},
+  };
+  int seed = 0;
+  for (const auto& [section, dest] : own_names) {
+    corpus.Add("own_name" + std::to_string(seed++),
+               SeedWriter().U16(1).Text(section).Text("").Text("").Rest(
+                   "[" + std::string(section) + "]\r\nFile1Dest=" + std::string(dest) +
+                   "\r\nFile1Flag=3\r\nNumFiles=1\r\n[General]\r\nTotalFiles=1\r\n"));
+  }
+  // A patch output's name beside its namesake, in one section and across two.
+  corpus.Add("patch_output",
+             SeedWriter().U16(1).Text("Core").Text("").Text("").Rest(
+                 "[Core]\r\nFile1Dest=Notes.txt\r\nFile1Flag=3\r\nFile2Dest=notes.TXTtemp\r\nFile2Flag=3\r\n"
+                 "NumFiles=2\r\n[Tools]\r\nFile3Dest=Notes.txtTemp\r\nFile3Flag=3\r\nNumFiles=1\r\n"
+                 "[General]\r\nTotalFiles=3\r\n"));
 }
 
 void MakeSeeds(const fs::path& source, const fs::path& output) {

@@ -54,8 +54,10 @@ void RemoveListedBackups(std::string_view backup_folder) {
     start = end + kLineEnd.size();
     const bool is_folder = !name.empty() && name.back() == '\\';
     if (is_folder) name.pop_back();
-    // Only names inside the backup folder, spelt as a Dest may be spelt.
-    if (CheckDest(name) != DestRefusal::kNone || name.front() == '\\') continue;
+    // Only names inside the backup folder, spelt as a Dest may be spelt. The updater's own
+    // names of the application folder are no concern here: a copy drops its Dest's first
+    // folder, so "Sub\Backup\A.txt" is listed as "Backup\A.txt".
+    if (CheckRelativePath(name) != DestRefusal::kNone || name.front() == '\\') continue;
     const std::string path = std::string(backup_folder) + name;
     // A copy is reached only through folders of the backup folder's own, never through a
     // link put in a listed folder's place.

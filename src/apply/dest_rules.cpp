@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "common/product.h"
 #include "package/manifest.h"
@@ -25,6 +26,11 @@ constexpr std::size_t kLongestWalkSuffix =
     std::max({kPartialSuffix.size(), kOriginalSuffix.size(), kOriginalCopySuffix.size(),
               kPatchOutputSuffix.size()});
 
+// The suffixes of the names the walk puts beside a destination that no product's own file
+// ends in. "Temp", the patch output's, is left to FindPatchOutputClashes.
+constexpr std::array<std::string_view, 4> kWalkOnlySuffixes = {kOriginalSuffix, kPartialSuffix,
+                                                               kOriginalCopySuffix, kExpandedPatchSuffix};
+
 constexpr std::string_view kForbiddenCharacters = "<>:\"/|?*";
 
 constexpr std::array<std::string_view, 22> kDeviceNames = {
@@ -32,6 +38,16 @@ constexpr std::array<std::string_view, 22> kDeviceNames = {
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Windows folds the letter case of names; ASCII letters fold the same on every machine.
+bool EqualFolded(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
+}
+
+bool EndsWithFolded(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() && EqualFolded(name.substr(name.size() - suffix.size()), suffix);
+}
 
 bool IsAsciiLetter(char c) { return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z'; }
 
@@ -62,22 +78,57 @@ DestRefusal CheckName(std::string_view name, bool last) {
   return DestRefusal::kNone;
 }
 
+// The names the updater keeps for itself, in a Dest that is otherwise allowed. They are
+// refused in every section, not only in "Core": a section's folder comes from the
+// registry and may be the application folder, where the journal and the backup folder
+// are, and the walk puts its suffixed names beside a destination of any section.
+DestRefusal CheckOwnNames(std::string_view dest) {
+  if (dest.front() == '\\') dest.remove_prefix(1);
+  if (EqualFolded(dest, kJournalName)) return DestRefusal::kJournal;
+  std::string_view backup_folder = kBackupFolderName;
+  backup_folder.remove_suffix(1);  // its trailing "\"
+  if (EqualFolded(dest.substr(0, dest.find('\\')), backup_folder)) return DestRefusal::kBackupFolder;
+  // npos + 1 is 0: a Dest without a "\" is its own last name.
+  const std::string_view last = dest.substr(dest.rfind('\\') + 1);
+  if (std::any_of(kWalkOnlySuffixes.begin(), kWalkOnlySuffixes.end(),
+                  [last](std::string_view suffix) { return EndsWithFolded(last, suffix); })) {
+    return DestRefusal::kWalkSuffix;
+  }
+  return DestRefusal::kNone;
+}
+
+// A destination as Windows resolves it, for comparing two: letters in one case, a run of
+// backslashes as one, and none in front.
+std::string ResolvedKey(std::string_view path) {
+  std::string key;
+  for (const char c : path) {
+    if (c == '\\' && (key.empty() || key.back() == '\\')) continue;
+    key += UpperAscii(c);
+  }
+  return key;
+}
+
 }  // namespace
 
 DestRefusal CheckDest(std::string_view dest) {
-  if (dest.empty()) return DestRefusal::kEmpty;
-  if (dest.size() > kMaxDestLength) return DestRefusal::kCutByReader;
-  if (dest.starts_with("\\\\") || (dest.size() >= 2 && IsAsciiLetter(dest[0]) && dest[1] == ':')) {
+  const DestRefusal refusal = CheckRelativePath(dest);
+  return refusal != DestRefusal::kNone ? refusal : CheckOwnNames(dest);
+}
+
+DestRefusal CheckRelativePath(std::string_view path) {
+  if (path.empty()) return DestRefusal::kEmpty;
+  if (path.size() > kMaxDestLength) return DestRefusal::kCutByReader;
+  if (path.starts_with("\\\\") || (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')) {
     return DestRefusal::kDriveOrUnc;
   }
   // One leading backslash is allowed: the walk joins it as a doubled separator.
-  if (dest.front() == '\\') dest.remove_prefix(1);
+  if (path.front() == '\\') path.remove_prefix(1);
   for (;;) {
-    const std::size_t separator = dest.find('\\');
+    const std::size_t separator = path.find('\\');
     const bool last = separator == std::string_view::npos;
-    const DestRefusal refusal = CheckName(dest.substr(0, separator), last);
+    const DestRefusal refusal = CheckName(path.substr(0, separator), last);
     if (refusal != DestRefusal::kNone || last) return refusal;
-    dest.remove_prefix(separator + 1);
+    path.remove_prefix(separator + 1);
   }
 }
 
@@ -103,8 +154,34 @@ const char* DescribeDestRefusal(DestRefusal refusal) {
       return "has a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
     case DestRefusal::kNameTooLong:
       return "has a name longer than 255 characters with the 4 characters the update appends (~new, ~old, ~cpy, Temp)";
+    case DestRefusal::kJournal:
+      return "names the updater's journal of an update in progress (QZUpdate.journal)";
+    case DestRefusal::kBackupFolder:
+      return "names the updater's backup folder (Backup) or something in it";
+    case DestRefusal::kWalkSuffix:
+      return "has a last name ending in ~old, ~new, ~cpy or ~pch, the updater's names beside a destination";
+    case DestRefusal::kPatchOutputOfAnother:
+      return "is another Dest with \"Temp\" appended, the name of that Dest's patch output";
   }
   return "is refused";
+}
+
+std::vector<PatchOutputClash> FindPatchOutputClashes(const std::vector<std::string>& destinations) {
+  constexpr std::string_view kOutputSuffix = "TEMP";
+  static_assert(kOutputSuffix.size() == kPatchOutputSuffix.size());
+  std::vector<std::string> keys;
+  std::map<std::string_view, std::size_t> first_of;  // a key's first destination
+  keys.reserve(destinations.size());
+  for (const std::string& destination : destinations) keys.push_back(ResolvedKey(destination));
+  for (std::size_t i = 0; i < keys.size(); ++i) first_of.try_emplace(keys[i], i);
+  std::vector<PatchOutputClash> clashes;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string_view key = keys[i];
+    if (!key.ends_with(kOutputSuffix)) continue;
+    const auto other = first_of.find(key.substr(0, key.size() - kOutputSuffix.size()));
+    if (other != first_of.end()) clashes.push_back({i, other->second});
+  }
+  return clashes;
 }
 
 }  // namespace qz

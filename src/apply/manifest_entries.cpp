@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "apply/dest_rules.h"
 #include "common/text.h"
 #include "platform/profile.h"
 
@@ -34,6 +35,26 @@ constexpr Section kSections[] = {
 // A negative NumFiles counts as none.
 int EntryCount(const StagedManifest& manifest, std::string_view section) {
   return std::max(pf::ReadProfileInt(section, "NumFiles", 0, manifest.path), 0);
+}
+
+// Marks the entries whose Dest the walk refuses. The patch output of a destination is
+// "<destination>Temp": a destination of that name would be overwritten by the patch and
+// removed by the rollback, so it is refused where it meets its namesake, in whichever
+// order the two come.
+void JudgeDests(std::vector<ManifestEntry>& entries) {
+  std::vector<std::string> destinations;
+  std::vector<std::size_t> positions;  // of the entries whose Dest is accepted
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ManifestEntry& e = entries[i];
+    if (!IsFileAction(e.action)) continue;
+    e.dest_refused = CheckDest(e.dest) != DestRefusal::kNone;
+    if (e.dest_refused) continue;
+    destinations.push_back(JoinWalkPath(e.folder, e.dest));
+    positions.push_back(i);
+  }
+  for (const PatchOutputClash& clash : FindPatchOutputClashes(destinations)) {
+    entries[positions[clash.output]].dest_refused = true;
+  }
 }
 
 }  // namespace
@@ -81,6 +102,7 @@ ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest
     }
   }
   plan.count_after = count;
+  JudgeDests(plan.entries);
   return plan;
 }
 

@@ -27,6 +27,10 @@ struct ManifestEntry {
   int action = kActionNone;
   std::string dest;            // as the reader left it: kept from an earlier entry
   std::string chunk_path;      // for an entry that names none
+  // An entry with a file action whose Dest the walk refuses: one the updater does not
+  // accept (CheckDest), or another destination's patch output. It fails, touching
+  // nothing, and its destination is neither recorded in the journal nor counted.
+  bool dest_refused = false;
 };
 
 struct ManifestPlan {
@@ -49,7 +53,9 @@ std::vector<std::string> WalkedFolders(const UpdateFolders& folders);
 // Reads every entry of every walked section, in the walk's order, before anything
 // changes. A section whose folder is absent is not read, but its entries keep their
 // numbers, so that the later sections read their own; a negative NumFiles counts as none.
-// A plan whose numbering is not sound holds no entries.
+// A plan whose numbering is not sound holds no entries. Every entry with a file action is
+// judged by its Dest (dest_refused); whether one destination is another's patch output is
+// decided on their joined paths, so sections whose folders coincide are compared too.
 ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest);
 
 }  // namespace qz

@@ -10,7 +10,6 @@
 #include "apply/change_journal.h"
 #include "apply/delta_patch.h"
 #include "apply/discard_file.h"
-#include "apply/dest_rules.h"
 #include "apply/expand.h"
 #include "apply/file_slot.h"
 #include "apply/installation_data_blanking.h"
@@ -151,16 +150,15 @@ bool DeleteEntry(const EntryContext& entry, const std::string& folder, const std
 }
 
 // Carries out one entry; false when the entry did not complete.
-bool ApplyEntry(const EntryContext& entry, std::string_view section, const std::string& folder,
-                int action, const std::string& dest, const std::string& chunk_path) {
-  const bool changes_a_file = action >= kActionPatch && action <= kActionReplaceToo;
-  if (!changes_a_file) return true;  // no entry, or an action that does nothing
-  // A Dest that would leave its folder (or name the folder itself) touches nothing.
-  if (CheckDest(dest) != DestRefusal::kNone) return false;
-  switch (action) {
-    case kActionPatch: return PatchEntry(entry, section, folder, dest, chunk_path);
-    case kActionDelete: return DeleteEntry(entry, folder, dest);
-    default: return ReplaceEntry(entry, folder, dest, chunk_path);
+bool ApplyEntry(const EntryContext& entry, const ManifestEntry& e) {
+  if (!IsFileAction(e.action)) return true;  // no entry, or an action that does nothing
+  // A refused Dest (one that would leave its folder, name the folder itself or a name the
+  // updater keeps for itself) touches nothing.
+  if (e.dest_refused) return false;
+  switch (e.action) {
+    case kActionPatch: return PatchEntry(entry, e.section, e.folder, e.dest, e.chunk_path);
+    case kActionDelete: return DeleteEntry(entry, e.folder, e.dest);
+    default: return ReplaceEntry(entry, e.folder, e.dest, e.chunk_path);
   }
 }
 
@@ -221,12 +219,12 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   const std::uint64_t space_failures_before = pf::FailuresForLackOfSpace();
   ChangeJournal journal(walk.folders.application);
   // One record of every destination, written through once: a write through to the disk
-  // per entry would cost more than the entry itself.
+  // per entry would cost more than the entry itself. A refused destination is never
+  // recorded: its undoing could remove what the update keeps (an original set aside
+  // under a refused "~old" name) or the journal itself.
   std::vector<std::string> destinations;
   for (const ManifestEntry& e : plan.entries) {
-    if (e.action >= kActionPatch && e.action <= kActionReplaceToo && !e.dest.empty()) {
-      destinations.push_back(JoinWalkPath(e.folder, e.dest));
-    }
+    if (IsFileAction(e.action) && !e.dest_refused) destinations.push_back(JoinWalkPath(e.folder, e.dest));
   }
   destinations.push_back(MainExecutablePath(walk.folders.application));
   // Without the records (a journal of an earlier run is there, the disk is full) nothing
@@ -242,7 +240,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   for (const ManifestEntry& e : plan.entries) {
     // The entry count moves on before the action runs.
     walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
-    if (!ApplyEntry(entry, e.section, e.folder, e.action, e.dest, e.chunk_path)) {
+    if (!ApplyEntry(entry, e)) {
       any_failed = true;
       LogFailure(JoinWalkPath(e.folder, e.dest));
     }

@@ -43,8 +43,10 @@ struct WalkContext {
 // Only the embedded package reaches the installation: a staged manifest that is not the
 // embedded one, or whose entry numbers do not run on soundly from section to section,
 // fails the update before anything changes (kWalkIncomplete, its path logged), and an
-// entry fails, touching nothing, when its Dest would leave its folder (see CheckDest) or
-// its chunk is not one this run staged with exactly the embedded bytes.
+// entry fails, touching nothing, when its Dest is refused (see CheckDest: one that would
+// leave its folder, or a name the updater keeps for its own files; or another
+// destination's patch output, see ReadManifestPlan) or its chunk is not one this run
+// staged with exactly the embedded bytes.
 UpdateResult ApplyManifest(const WalkContext& walk);
 
 }  // namespace qz

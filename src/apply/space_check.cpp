@@ -79,7 +79,7 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
   // The journal is one file, which grows by a line per destination.
   std::uint64_t journal = 0;
   for (const ManifestEntry& e : plan.entries) {
-    if (e.action < kActionPatch || e.action > kActionReplaceToo || e.dest.empty()) continue;
+    if (!IsFileAction(e.action) || e.dest_refused) continue;  // it writes nothing
     const std::string destination = JoinWalkPath(e.folder, e.dest);
     const std::string target_folder = FolderOf(destination);
     journal += destination.size() + kJournalLineOverhead;

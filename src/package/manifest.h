@@ -23,6 +23,9 @@ inline constexpr int kActionReplace = 2;
 inline constexpr int kActionDelete = 3;
 inline constexpr int kActionReplaceToo = 4;  // replaces, exactly as kActionReplace
 
+// Whether an action changes its Dest's file (1 to 4).
+inline constexpr bool IsFileAction(int action) { return action >= kActionPatch && action <= kActionReplaceToo; }
+
 // Manifest values are read into buffers of 255 characters.
 inline constexpr std::size_t kManifestValueBufferSize = 255;
 

@@ -48,7 +48,12 @@ bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
   const auto written =
       pf::WriteFile(chunk, record.data(), static_cast<std::uint32_t>(record.size()));
   if (!written || *written != record.size()) {
-    // The chunk is deliberately left open: it stays so until the process ends.
+    // A chunk cut short (a full disk) is no chunk: it goes, so that a run that stops here
+    // leaves nothing of it. Closed first: an open chunk could not be deleted, and the
+    // cleaning of the work folder would leave it too. A close or deletion that fails
+    // leaves it to that cleaning.
+    static_cast<void>(pf::CloseFile(chunk));
+    static_cast<void>(pf::DeleteFile(path));
     ShowSplitError("Error writting temp File");
     return false;
   }

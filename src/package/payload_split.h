@@ -33,7 +33,7 @@ bool SplitPayload(platform::DataResource payload, std::string_view work_folder, 
 // when a record's length is cut short or runs past the end of the payload ("Error reading
 // main File": nothing past the end is read and no chunk is made for that record), when a
 // chunk file cannot be created ("Error creating temp File"), or when fewer bytes than the
-// record's length were written ("Error writting temp File"; that chunk stays open). The
+// record's length were written ("Error writting temp File"; that chunk is removed). The
 // chunks written before a failure stay. Each chunk written is added to `staged` with its
 // record's bytes, which must outlive it.
 bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,

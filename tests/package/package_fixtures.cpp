@@ -169,6 +169,19 @@ std::vector<PackageFixture> RefusedPackages() {
       DestFault("DestNameTooLong", long_name, "has a name longer than 255 characters with the 4 characters"),
       DestFault("DestCutByReader", filling_dest, "is longer than the 253 characters the updater can tell from a cut one"),
       DestFault("DestEmpty", "", "is empty"),
+      // The updater's own names, in every section.
+      DestFault("DestJournal", "qzupdate.JOURNAL", "names the updater's journal"),
+      DestFault("DestBackupFolder", "\\Backup\\Log.txt", "names the updater's backup folder"),
+      DestFault("DestWalkSuffix", "Filters\\Tool.qzt~old", "has a last name ending in ~old, ~new, ~cpy or ~pch"),
+      // A patch output's name, beside its namesake in its section or in another, whose
+      // folder may be the same.
+      ManifestFault("DestPatchOutputInItsSection", "File2Dest=\\Presets\\Old Settings.ini",
+                    "File2Dest=\\orvane7.EXEtemp",
+                    {"manifest.ini: [Core] entry 2 (Dest \"\\orvane7.EXEtemp\"): the Dest is another Dest with "
+                     "\"Temp\" appended", "; the other is [Core] entry 1 (Dest \"Orvane7.exe\")"}),
+      ManifestFault("DestPatchOutputInAnotherSection", "File5Dest=Old.hlp", "File5Dest=Orvane7.exeTemp",
+                    {"manifest.ini: [Help] entry 5 (Dest \"Orvane7.exeTemp\"): the Dest is another Dest",
+                     "; the other is [Core] entry 1 (Dest \"Orvane7.exe\")"}),
       // The payload: records that fill it exactly, each a whole SZDD file of mode "A".
       PayloadFault("LengthFieldCutShort", length_cut_short,
                    {"payload.bin: record 3 (temp4.cab) at byte ", ": its length field is cut short (2 of 4 bytes)"}),

@@ -1,9 +1,10 @@
 // The payload split: each record into its own chunk file, straight from the payload's
-// bytes, and a malformed payload stopped before anything past its end is read.
+// bytes, a malformed payload stopped before anything past its end is read, and a chunk
+// whose write falls short removed.
 #include <gtest/gtest.h>
 
 #include <numeric>
-
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "package/package_constants.h"
 #include "package/payload_split.h"
 #include "package_test_support.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "recording_ui.h"
 #include "scratch_folder.h"
@@ -22,6 +24,7 @@ namespace pf = qz::platform;
 
 const ShownMessage kReadingError{"Orvane Patch", "Error reading main File", pf::MessageStyle::kOk};
 const ShownMessage kCreatingError{"Orvane Patch", "Error creating temp File", pf::MessageStyle::kOk};
+const ShownMessage kWritingError{"Orvane Patch", "Error writting temp File", pf::MessageStyle::kOk};
 const ShownMessage kOpeningError{"Orvane Patch", "Error Opening main File", pf::MessageStyle::kOk};
 
 Bytes Sized(std::size_t size, std::uint8_t seed) {
@@ -67,6 +70,7 @@ struct SplitCase {
   bool split;
   std::vector<Bytes> chunks;  // the chunk files written, in order
   std::vector<ShownMessage> shown;
+  std::optional<pf::Fault> fault = {};  // armed for the split
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
@@ -85,6 +89,9 @@ std::vector<SplitCase> SplitCases() {
        false, {first}, {kReadingError}},
       {"LengthThatWouldWrapAround", Concat({LittleEndian32(0xFFFFFFFF), ToBytes("x")}),
        false, {}, {kReadingError}},
+      // A write that falls short (a full disk) leaves no part of its chunk.
+      {"AWriteThatFallsShort", Concat({Record(first), Record(large), Record(first)}), false, {first},
+       {kWritingError}, pf::Fault{.operation = pf::FaultOperation::kWrite, .nth = 2, .mode = pf::FaultMode::kPartial}},
   };
 }
 
@@ -92,7 +99,9 @@ class SplitBytesTest : public PayloadSplitTest, public ::testing::WithParamInter
 
 TEST_P(SplitBytesTest, WritesEachRecordIntoItsChunk) {
   const SplitCase& c = GetParam();
+  if (c.fault) pf::ArmFault(*c.fault);
   EXPECT_EQ(Split(c.payload, work.path()), c.split);
+  pf::DisarmFaults();
   ExpectChunks(c.chunks);
   // The bar moves one step per chunk written.
   std::vector<int> steps(c.chunks.size());

@@ -90,23 +90,26 @@ TEST_F(BackupFolder, WhatTheLastBackedUpRunMadeGoesWhateverItsAttributes) {
   ASSERT_EQ(pf::CreateFolder(Backup("Sub")), 0u);
   ASSERT_EQ(pf::CreateFolder(Backup("Sub\\Deeper")), 0u);
   ASSERT_EQ(pf::CreateFolder(Backup("Mixed")), 0u);
+  // The copy of the Dest "Old\Backup\Log.txt" drops its first folder, as every copy does.
+  ASSERT_EQ(pf::CreateFolder(Backup("Backup")), 0u);
+  WriteText(Backup("Backup\\Log.txt"), "copy");
   WriteText(Backup("Readme.txt"), "copy");
   WriteText(Backup("Sub\\Deeper\\F.flt"), "copy");
   WriteText(Backup("Mixed\\G.flt"), "copy");
   WriteText(Backup("Mixed\\Mine.txt"), "the user's");
   WriteText(Backup("Mine.txt"), "the user's");
   WriteText(run.folders.application + "\\Outside.txt", "not the backup folder's");
-  for (const char* name : {"Readme.txt", "Sub\\Deeper\\F.flt", "Mixed\\G.flt", "Mine.txt"}) {
+  for (const char* name : {"Readme.txt", "Sub\\Deeper\\F.flt", "Mixed\\G.flt", "Mine.txt", "Backup\\Log.txt"}) {
     ASSERT_TRUE(pf::SetAttributesReadOnly(Backup(name)));
   }
   WriteText(Backup("QZBackup.lst"),
             "Readme.txt\r\nSub\\\r\nSub\\Deeper\\\r\nSub\\Deeper\\F.flt\r\nMixed\\\r\nMixed\\G.flt\r\n"
-            "..\\Outside.txt\r\nC:\\Outside.txt\r\n\\Mine.txt");
+            "Backup\\\r\nBackup\\Log.txt\r\n..\\Outside.txt\r\nC:\\Outside.txt\r\n\\Mine.txt");
 
   PrepareBackupFolder(run);
 
   EXPECT_TRUE(run.flags.backup_enabled);
-  for (const char* gone : {"Readme.txt", "Sub", "Mixed\\G.flt", "QZBackup.lst"}) {
+  for (const char* gone : {"Readme.txt", "Sub", "Mixed\\G.flt", "Backup", "QZBackup.lst"}) {
     EXPECT_FALSE(pf::PathExists(Backup(gone))) << gone;
   }
   EXPECT_EQ(ReadText(Backup("Mixed\\Mine.txt")), "the user's");

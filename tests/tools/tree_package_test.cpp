@@ -159,6 +159,16 @@ std::vector<Refusal> Refusals() {
       {"MoreChunksThanThePayloadCounts", {core, with_many(32767)}, "32766 chunks"},
       {"UnreadableFile", {with("Core\\Lost.txt"), with("Core\\Lost.txt"), {}, {}, {"old/Core\\Lost.txt"}},
        "cannot read old/Core\\Lost.txt"},
+      // The updater's own names, even on a file that does not change.
+      {"OriginalBesideItsFile", {core, {{"Core\\Readme.txt", Text("new")}, {"Core\\Readme.txt~old", Text("old")}}},
+       "Core\\Readme.txt~old: the updater refuses this name: the Dest has a last name ending in ~old"},
+      {"FileInTheBackupFolder",
+       {with("Core\\Backup\\Log.txt"), with("Core\\Backup\\Log.txt"), {"Core\\Backup"}, {"Core\\Backup"}},
+       "Core\\Backup\\Log.txt: the updater refuses this name: the Dest names the updater's backup folder"},
+      {"PatchOutputOfAFileOfAnotherSection",
+       {with("Tools\\readme.TXTtemp", Text("x")), with("Tools\\readme.TXTtemp", Text("x"))},
+       "Tools\\readme.TXTtemp: the updater refuses this name: the Dest is another Dest with \"Temp\" appended, "
+       "the name of that Dest's patch output; the other is Core\\Readme.txt"},
   };
 }
 
@@ -348,6 +358,29 @@ TEST_F(TreeCommand, ARefusalWritesNothing) {
   EXPECT_NE(messages_.str().find("holds notes.txt"), std::string::npos) << messages_.str();
   EXPECT_EQ(fs::directory_iterator(output("out"))->path().filename(), "notes.txt");
   EXPECT_EQ(std::distance(fs::directory_iterator(output("out")), fs::directory_iterator()), 1);
+}
+
+// A link anywhere in a tree is refused and named, never followed: to a file outside the
+// tree, or as a section's folder.
+TEST_F(TreeCommand, ALinkInATreeIsRefusedNamingIt) {
+  WriteHostFile(host_.path() / "outside" / "secret.txt", Text("secret"));
+  const struct {
+    fs::path link;
+    fs::path target;
+  } links[] = {{new_tree() / "Core" / "Linked.txt", host_.path() / "outside" / "secret.txt"},
+               {old_tree() / "Tools", host_.path() / "outside"}};
+  for (const auto& [link, target] : links) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    if (error == std::errc::function_not_supported) {
+      GTEST_SKIP() << "this build's std::filesystem makes no links (mingw-w64)";
+    }
+    ASSERT_FALSE(error) << "cannot make the link " << link << ": " << error.message();
+    EXPECT_EQ(Run(old_tree(), output("out")), 1);
+    EXPECT_NE(messages_.str().find(link.string() + " is a symbolic link"), std::string::npos) << messages_.str();
+    EXPECT_FALSE(fs::exists(output("out")));
+    fs::remove(link);
+  }
 }
 
 }  // namespace

@@ -26,12 +26,21 @@ std::string RelativeName(const fs::path& path, const fs::path& section_folder) {
   return name;
 }
 
+// The tool never follows a link: a tree is what the vendor put in it, and a link could
+// carry a file from anywhere into an update. A vendor who wants the bytes copies them in.
+void RefuseLink(const fs::directory_entry& entry) {
+  if (entry.is_symlink()) {
+    throw PackageError(Utf8(entry.path()) + " is a symbolic link, which the tool does not follow: "
+                                             "put the file or folder itself in the tree");
+  }
+}
+
 TreeSection ReadSection(const fs::path& folder, std::string_view section_name) {
   TreeSection section;
   section.name = section_name;
-  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink);
-       it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& path = it->path();
+    RefuseLink(*it);
     if (it->is_directory()) {
       section.folders.push_back(RelativeName(path, folder));
     } else if (it->is_regular_file()) {
@@ -53,6 +62,7 @@ InstallationTree ReadInstallationTree(const fs::path& root) {
   InstallationTree tree;
   tree.root = Utf8(root);
   for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+    RefuseLink(entry);
     const std::string name = Utf8(entry.path().filename());
     const std::optional<ManifestSection> section = FindManifestSection(name);
     if (!entry.is_directory() || !section) {

@@ -28,8 +28,9 @@ struct InstallationTree {
 
 // Lists a tree on the host file system; a file's source is its absolute path. Throws
 // PackageError for a tree that is missing or no folder, a file at its top, a top folder
-// that is no manifest section, and anything in it that is neither a file nor a folder (a
-// broken link). The order of the lists is the file system's.
+// that is no manifest section, a symbolic link anywhere in it (never followed, whatever
+// it leads to), and anything else in it that is neither a file nor a folder. The order of
+// the lists is the file system's.
 InstallationTree ReadInstallationTree(const std::filesystem::path& root);
 
 }  // namespace qz::package_tool

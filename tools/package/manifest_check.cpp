@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "apply/dest_rules.h"
 #include "chunk_names.h"
@@ -84,6 +85,7 @@ class ManifestChecker {
     }
     CheckTotal(entries);
     CheckSectionsNeverWalked();
+    CheckPatchOutputs();
     return std::move(problems_);
   }
 
@@ -148,6 +150,20 @@ class ManifestChecker {
     const DestRefusal refusal = cut ? DestRefusal::kCutByReader : CheckDest(whole);
     if (refusal != DestRefusal::kNone) {
       Refuse(EntryName(section, number) + ": the Dest " + DescribeDestRefusal(refusal));
+      return;
+    }
+    accepted_dests_.push_back(whole);
+    accepted_entries_.emplace_back(section, number);
+  }
+
+  // A Dest that is another's with "Temp" appended, in its section or in another: the
+  // folders of the sections come from the registry and may be one folder.
+  void CheckPatchOutputs() {
+    for (const PatchOutputClash& clash : FindPatchOutputClashes(accepted_dests_)) {
+      const auto& [section, number] = accepted_entries_[clash.output];
+      const auto& [other_section, other_number] = accepted_entries_[clash.destination];
+      Refuse(EntryName(section, number) + ": the Dest " + DescribeDestRefusal(DestRefusal::kPatchOutputOfAnother) +
+             "; the other is " + EntryName(other_section, other_number));
     }
   }
 
@@ -197,6 +213,8 @@ class ManifestChecker {
   const posix::ProfileIndex index_;
   const int records_;
   std::map<int, std::string> chunk_users_;  // by record position: the entry that uses it
+  std::vector<std::string> accepted_dests_;    // the Dests accepted, of every section
+  std::vector<std::pair<std::string_view, int>> accepted_entries_;  // their sections and numbers
   std::vector<std::string> problems_;
 };
 

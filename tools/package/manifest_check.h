@@ -1,8 +1,8 @@
 // The manifest checked as the updater's walk will read it: entries numbered 1, 2, 3 ...
 // without gaps over the sections in walk order, each section taking as many numbers as
 // its NumFiles says; every entry an action the walk applies, with a Dest the updater
-// accepts and, but for a deletion, a chunk of its own among the payload's records;
-// TotalFiles the number of entries.
+// accepts and, but for a deletion, a chunk of its own among the payload's records; no Dest
+// another's with "Temp" appended, in any section; TotalFiles the number of entries.
 #pragma once
 
 #include <string>

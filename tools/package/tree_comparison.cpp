@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "apply/dest_rules.h"
 #include "manifest_sections.h"
 
 namespace qz::package_tool {
@@ -69,6 +70,32 @@ void CheckDest(std::string_view section, std::string_view dest) {
     if (name.back() == '.' || name.back() == ' ') refuse("Windows drops a name's trailing dots and blanks");
     if (IsDeviceName(name)) refuse("Windows keeps it for a device");
   }
+  // Then the updater's own rule, which also keeps its own names (the journal, the backup
+  // folder, the names it puts beside a destination) out of every package.
+  if (const DestRefusal refusal = qz::CheckDest(dest); refusal != DestRefusal::kNone) {
+    throw PackageError(Shown(section, dest) + ": the updater refuses this name: the Dest " +
+                       DescribeDestRefusal(refusal));
+  }
+}
+
+// Refuses a tree that holds a file whose name is another's with "Temp" appended: the
+// patch of that other file writes its output there, and its rollback removes it. Over
+// all sections at once, since their folders come from the registry and may be one.
+void CheckPatchOutputs(const InstallationTree& tree) {
+  std::vector<std::string> dests;
+  std::vector<std::string> shown;
+  for (const TreeSection& section : tree.sections) {
+    for (const TreeFile& file : section.files) {
+      dests.push_back(file.dest);
+      shown.push_back(Shown(section.name, file.dest));
+    }
+  }
+  const std::vector<PatchOutputClash> clashes = FindPatchOutputClashes(dests);
+  if (clashes.empty()) return;
+  const PatchOutputClash& clash = clashes.front();
+  throw PackageError(tree.root + ": " + shown[clash.output] + ": the updater refuses this name: the Dest " +
+                     DescribeDestRefusal(DestRefusal::kPatchOutputOfAnother) + "; the other is " +
+                     shown[clash.destination]);
 }
 
 // One tree's section, its files and folders by their folded names.
@@ -163,6 +190,8 @@ TreeComparison CompareTrees(const InstallationTree& old_tree, const Installation
                          std::string(section.name) + "\" is never walked: the update cannot change its files");
     }
   }
+  CheckPatchOutputs(old_tree);
+  CheckPatchOutputs(new_tree);
 
   // The files both trees hold stay out when their bytes are the same.
   std::erase_if(comparison.changes, [&read_file](const TreeChange& change) {

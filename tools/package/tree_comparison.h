@@ -33,11 +33,13 @@ struct TreeComparison {
 // Compares two trees, reading the files both hold. Throws PackageError, before any file is
 // read, for what an update cannot carry: a name the manifest cannot carry (only printable
 // ASCII that Windows allows in a name, no device name, no name ending in a dot or a blank,
-// a Dest of at most 253 characters), two names in one folder that differ only in letter
-// case, a file added in a folder that the old tree lacks (the walk makes no folders), a
-// folder of the old tree that becomes a file (the walk removes no folders), a change in
-// "Color Profiles" (never walked), more entries than entry numbers allow or more chunks
-// than a payload holds; and when a file cannot be read.
+// a Dest of at most 253 characters), a name the updater refuses (apply/dest_rules.h: the
+// names it keeps for itself among them, and in either tree a file named as another's
+// with "Temp" appended), two names in one folder that differ only in letter case, a file
+// added in a folder that the old tree lacks (the walk makes no folders), a folder of the
+// old tree that becomes a file (the walk removes no folders), a change in "Color
+// Profiles" (never walked), more entries than entry numbers allow or more chunks than a
+// payload holds; and when a file cannot be read.
 TreeComparison CompareTrees(const InstallationTree& old_tree, const InstallationTree& new_tree,
                             const FileReader& read_file);
 

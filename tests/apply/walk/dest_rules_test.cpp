@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apply/dest_rules.h"
 
@@ -70,9 +72,60 @@ TEST(CheckDest, AllowsWhatAManifestMayNameAndRefusesTheRest) {
       {"\\" + Name(251), DestRefusal::kNone},
       {Name(252), DestRefusal::kNameTooLong},
       {Name(253), DestRefusal::kNameTooLong},
+      // The updater's own names, in any letter case and after a leading backslash; names
+      // that only resemble them are a product's own.
+      {"QZUpdate.journal", DestRefusal::kJournal},
+      {"\\qzupdate.JOURNAL", DestRefusal::kJournal},
+      {"Sub\\QZUpdate.journal", DestRefusal::kNone},
+      {"QZUpdate.journal.txt", DestRefusal::kNone},
+      {"Backup", DestRefusal::kBackupFolder},
+      {"\\BACKUP\\Log.txt", DestRefusal::kBackupFolder},
+      {"backup\\Sub\\QZBackup.lst", DestRefusal::kBackupFolder},
+      {"Backups\\Log.txt", DestRefusal::kNone},
+      {"Old\\Backup\\Log.txt", DestRefusal::kNone},
+      {"Readme.txt~old", DestRefusal::kWalkSuffix},
+      {"\\Filters\\Blur.flt~NEW", DestRefusal::kWalkSuffix},
+      {"Orvane7.exe~Cpy", DestRefusal::kWalkSuffix},
+      {"Lib.dll~pch", DestRefusal::kWalkSuffix},
+      {"~old", DestRefusal::kWalkSuffix},
+      {"Archive~old\\Readme.txt", DestRefusal::kNone},
+      {"Readme.txt~older", DestRefusal::kNone},
+      {"ReadmeTemp", DestRefusal::kNone},  // refused only beside "Readme" (below)
+      // The rules of the path come first.
+      {"Backup\\aux.txt", DestRefusal::kDeviceName},
+      {Name(248) + "~old", DestRefusal::kNameTooLong},
   };
   for (const DestCase& c : cases) {
     EXPECT_EQ(CheckDest(c.dest), c.expected) << "Dest \"" << c.dest << "\"";
+  }
+}
+
+// Which destination is another's patch output, as (output, destination) positions.
+TEST(FindPatchOutputClashes, FindsEveryDestinationThatIsAnothersWithTempAppended) {
+  struct ClashCase {
+    std::vector<std::string> destinations;
+    std::vector<std::pair<std::size_t, std::size_t>> expected;
+  };
+  const ClashCase cases[] = {
+      {{"Readme.txt", "Readme.txtTemp"}, {{1, 0}}},
+      // In either order, in any letter case.
+      {{"readme.TXTtemp", "Readme.txt"}, {{0, 1}}},
+      // Spellings that Windows resolves to one path: a leading backslash of a Dest, the
+      // doubled separator that a joined one gives.
+      {{"\\Sub\\Lib.dll", "Sub\\Lib.dllTemp"}, {{1, 0}}},
+      {{"C:\\Orvane 7\\\\Lib.dll", "C:\\Orvane 7\\Lib.dllTemp"}, {{1, 0}}},
+      // A chain, and a destination named twice.
+      {{"A", "ATemp", "ATempTemp"}, {{1, 0}, {2, 1}}},
+      {{"X", "x", "XTemp"}, {{2, 0}}},
+      // Another folder, or a name that only resembles a patch output.
+      {{"Lib.dll", "Sub", "Sub\\Lib.dllTemp", "Lib.dll Temp", "Lib.dllTemp.txt", "Temp", "Sub\\Temp"}, {}},
+  };
+  for (const ClashCase& c : cases) {
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (const PatchOutputClash& clash : FindPatchOutputClashes(c.destinations)) {
+      found.emplace_back(clash.output, clash.destination);
+    }
+    EXPECT_EQ(found, c.expected) << "first destination \"" << c.destinations.front() << "\"";
   }
 }
 

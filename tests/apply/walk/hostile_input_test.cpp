@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "apply/manifest_entries.h"
 #include "apply/manifest_walk.h"
 #include "installation_fixture.h"
 #include "platform/files.h"
@@ -97,6 +98,57 @@ TEST(HostileManifest, AnEntryThatReachesOutsideFailsAndTouchesNothing) {
     EXPECT_EQ(t.inst.Walk(), UpdateResult::kWalkIncomplete);
     t.ExpectUntouched();
     EXPECT_FALSE(pf::PathExists(t.inst.App("Moved.txt")));
+  }
+}
+
+// A Dest that names what the updater keeps for itself, beside the replacement of
+// Keep.txt, with backups on: the entry fails touching nothing (not even the backup log),
+// it is logged, and the update is undone. Before, "Keep.txt~old" had the update lose
+// Keep.txt's original, and a file in the backup folder was replaced.
+TEST(HostileManifest, AnEntryNamingTheUpdatersOwnFilesFailsAndTheUpdateIsUndone) {
+  struct Case {
+    const char* name;
+    const char* section;  // of the second entry; "Tools" is given the application folder
+    std::string dest;     // of the second entry, a replacement
+    std::string existing; // a file of that name with its content before the walk, if any
+  };
+  const Case cases[] = {
+      {"the journal", "Core", "qzupdate.JOURNAL", ""},
+      {"the journal, from a section in the application folder", "Tools", "QZUpdate.journal", ""},
+      {"the original beside the file it keeps", "Core", "Keep.txt~old", ""},
+      {"a file in the backup folder", "Core", "\\Backup\\Notes.txt", "the user's notes"},
+      {"the patch output beside its namesake", "Core", "keep.TXTtemp", ""},
+      {"the patch output, from a section in the application folder", "Tools", "Keep.txtTemp", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Target t;
+    // A section's folder comes from the registry and may be the application folder.
+    t.inst.run.folders.tools = t.inst.folders().application;
+    t.inst.run.flags.backup_enabled = true;
+    const std::string path = JoinWalkPath(t.inst.folders().application, c.dest);
+    if (!c.existing.empty()) WriteText(path, c.existing);
+    t.inst.WriteChunk("temp3.cab", ToBytes("shipped"));
+    const std::string keep = "File1CAB=temp2.cab\nFile1Dest=Keep.txt\nFile1Flag=2\n";
+    const std::string second = "File2CAB=temp3.cab\nFile2Dest=" + c.dest + "\nFile2Flag=2\n";
+    t.inst.WriteManifest(c.section == std::string_view("Core")
+                             ? "[Core]\n" + keep + second + "NumFiles=2\n"
+                             : "[Core]\n" + keep + "NumFiles=1\n[Tools]\n" + second + "NumFiles=1\n");
+    const std::uint64_t reglog = RegLogSize();
+
+    EXPECT_EQ(t.inst.Walk(), UpdateResult::kWalkIncomplete);
+    t.ExpectUntouched();
+    if (c.existing.empty()) {
+      EXPECT_FALSE(pf::PathExists(path));
+    } else {
+      EXPECT_EQ(ReadText(path), c.existing);
+    }
+    EXPECT_FALSE(pf::PathExists(t.inst.App("QZUpdate.journal")));
+    EXPECT_EQ(RegLogSince(reglog), "Error Updating File: " + path + "\r\n");
+    // Only Keep.txt was backed up.
+    const std::string backup_log = ReadText(t.inst.Backup("Log.txt"));
+    EXPECT_TRUE(backup_log.starts_with("File:Keep.txt on ") && backup_log.find("File:", 1) == std::string::npos)
+        << backup_log;
   }
 }
 
