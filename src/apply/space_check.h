@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "apply/manifest_entries.h"
-#include "apply/manifest_walk.h"
+#include "apply/walk_context.h"
 #include "platform/files.h"
 
 namespace qz {

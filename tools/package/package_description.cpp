@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "apply/dest_rules.h"
+#include "common/text.h"
 #include "manifest_sections.h"
 
 namespace qz::package_tool {
@@ -119,9 +120,7 @@ PackageEntry ParseEntry(Line& line, EntryAction action, const std::string& secti
 
 std::optional<ManifestSection> FindManifestSection(std::string_view name) {
   for (const ManifestSection& section : kManifestSections) {
-    if (std::equal(name.begin(), name.end(), section.name.begin(), section.name.end(),
-                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                               std::tolower(static_cast<unsigned char>(b)); })) {
+    if (EqualsIgnoreAsciiCase(name, section.name)) {
       return section;
     }
   }

@@ -1,9 +1,9 @@
 #include "tree_entries.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "common/product.h"
+#include "common/text.h"
 #include "main_executable_blanking.h"
 #include "manifest_sections.h"
 #include "patch_proving.h"
@@ -13,16 +13,10 @@ namespace qz::package_tool {
 
 namespace {
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // The walk blanks the main executable before it patches it: a patch in "Core" whose Dest
 // is its name in any letter case.
 bool IsMainExecutable(const TreeChange& change) {
-  return change.section == kManifestSections[0].name && EqualIgnoringCase(change.dest, kMainExecutableName);
+  return change.section == kManifestSections[0].name && EqualsIgnoreAsciiCase(change.dest, kMainExecutableName);
 }
 
 std::string Shown(const PackageEntry& entry) { return entry.section + "\\" + entry.dest; }

@@ -16,6 +16,16 @@
 
 namespace qz::platform {
 
+// The contract's error numbers are the system's own.
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(kErrorPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(kErrorAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(kErrorSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(kErrorFileExists == ERROR_FILE_EXISTS);
+static_assert(kErrorAlreadyExists == ERROR_ALREADY_EXISTS);
+static_assert(kErrorHandleDiskFull == ERROR_HANDLE_DISK_FULL);
+static_assert(kErrorDiskFull == ERROR_DISK_FULL);
+
 namespace {
 
 struct CreateFileArguments {
