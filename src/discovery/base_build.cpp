@@ -18,7 +18,7 @@ namespace pf = qz::platform;
 
 namespace {
 
-constexpr std::array<AcceptedBaseBuild, 11> kAcceptedBaseBuilds = {{
+constexpr std::array<AcceptedBaseBuild, 11> kKnownBaseBuilds = {{
     {0xFBCFE935, 200}, {0xFBCF929C, 200}, {0xFC0EF074, 200}, {0xFBF7889D, 200},
     {0xFBF7F7DC, 200}, {0xFC1770ED, 200}, {0xFBB4038F, 200}, {0xFB9AEC23, 200},
     {0xFBC61FC3, 200}, {0xFC010D5D, 200}, {0xFC008A80, 200},
@@ -60,10 +60,11 @@ bool TryAllocate(std::vector<std::uint8_t>& buffer, std::size_t size) {
 }
 
 // Checks the bytes read: the variant number of an accepted build.
-std::optional<int> CheckBaseBuild(std::span<const std::uint8_t> bytes) {
+std::optional<int> CheckBaseBuild(std::span<const std::uint8_t> bytes,
+                                  std::span<const AcceptedBaseBuild> accepted_builds) {
   const auto sum = BaseBuildSum(bytes);
   if (!sum) return Refuse(kInstallationDataError);
-  for (const AcceptedBaseBuild& accepted : kAcceptedBaseBuilds) {
+  for (const AcceptedBaseBuild& accepted : accepted_builds) {
     if (accepted.sum == *sum) return accepted.variant_number;
   }
   return Refuse(kUnknownVersion);
@@ -71,7 +72,7 @@ std::optional<int> CheckBaseBuild(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::span<const AcceptedBaseBuild> AcceptedBaseBuilds() { return kAcceptedBaseBuilds; }
+std::span<const AcceptedBaseBuild> KnownBaseBuilds() { return kKnownBaseBuilds; }
 
 std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
   const auto marker = FindInstallationDataMarker(bytes.data(), bytes.size());
@@ -84,7 +85,8 @@ std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
   return sum.value();
 }
 
-std::optional<int> VerifyBaseBuild(const RegistryReader& read_value) {
+std::optional<int> VerifyBaseBuild(const RegistryReader& read_value,
+                                   std::span<const AcceptedBaseBuild> accepted) {
   const auto path = LocatedMainExecutable(read_value);
   if (!path) return Refuse(kCannotBeLocated);
 
@@ -103,7 +105,7 @@ std::optional<int> VerifyBaseBuild(const RegistryReader& read_value) {
   const std::uint32_t read = size == 0 ? 0 : pf::ReadFile(file, buffer.data(), size).value_or(0);
   buffer.resize(read);
 
-  const std::optional<int> variant = CheckBaseBuild(buffer);
+  const std::optional<int> variant = CheckBaseBuild(buffer, accepted);
   buffer = {};
   static_cast<void>(pf::CloseFile(file));  // read only
   return variant;

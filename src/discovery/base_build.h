@@ -18,8 +18,9 @@ struct AcceptedBaseBuild {
   int variant_number;
 };
 
-// The base builds this package updates.
-std::span<const AcceptedBaseBuild> AcceptedBaseBuilds();
+// The base builds the updater has always known: what a package accepts when it names no
+// base builds of its own.
+std::span<const AcceptedBaseBuild> KnownBaseBuilds();
 
 // The base-build sum of a main executable's bytes: the signed byte sum of all of them
 // with the verification template in place of the installation-data block (at the first
@@ -30,8 +31,10 @@ std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes);
 // Finds "Orvane7.exe" from the Tools_Dir value (HKEY_CURRENT_USER first, then
 // HKEY_LOCAL_MACHINE: the value names the Tools folder, whose parent holds the program;
 // a value ending in a backslash names the folder that holds it), reads it whole and
-// checks its base-build sum. The variant number of the accepted sum (the package variant
-// that staging stages); nothing after one message box (caption "Orvane Error").
-std::optional<int> VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue);
+// checks its base-build sum against `accepted`. The variant number of the accepted sum (the
+// package variant that staging stages); nothing after one message box (caption "Orvane
+// Error").
+std::optional<int> VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue,
+                                   std::span<const AcceptedBaseBuild> accepted = KnownBaseBuilds());
 
 }  // namespace qz

@@ -1,9 +1,10 @@
-// The two values that the embedded package fixes for the program. They are compiled into
+// The values that the embedded package fixes for the program. They are compiled into
 // the package object of each executable (cmake/QZPackage.cmake), derived from the package
 // folder when the package is embedded.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace qz {
 
@@ -14,5 +15,10 @@ extern const std::int16_t kPackageChunkTotal;
 // The build number that the package brings ([Build] "version" of its parameter file),
 // 0 to 32767; stamped into the main executable.
 extern const std::int16_t kPackageBuild;
+
+// The base-build sums of the main executables the package updates (its accepted-builds.txt);
+// empty when the package names none, and then it updates the builds the updater has
+// always known.
+extern const std::span<const std::uint32_t> kPackageAcceptedSums;
 
 }  // namespace qz

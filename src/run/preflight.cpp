@@ -8,6 +8,7 @@
 #include "discovery/application_guard.h"
 #include "discovery/base_build.h"
 #include "discovery/installed_folders.h"
+#include "package/package_base_builds.h"
 #include "platform/message_box.h"
 #include "run/update_worker.h"
 
@@ -60,7 +61,7 @@ std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
     return std::nullopt;
   }
   if (!FinishInterruptedUpdate()) return std::nullopt;
-  const std::optional<int> variant = VerifyBaseBuild();
+  const std::optional<int> variant = VerifyBaseBuild(pf::ReadRegistryValue, PackageBaseBuilds());
   if (!variant) return std::nullopt;
   return StagePackage(*variant);
 }

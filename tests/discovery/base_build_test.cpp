@@ -68,7 +68,7 @@ class VerifyBaseBuildTest : public ::testing::Test {
 
 TEST_F(VerifyBaseBuildTest, AcceptsEveryKnownBaseBuildAndSetsItsVariant) {
   SetToolsDir(RegistryHive::kCurrentUser, tools_);
-  for (const AcceptedBaseBuild& accepted : AcceptedBaseBuilds()) {
+  for (const AcceptedBaseBuild& accepted : KnownBaseBuilds()) {
     SCOPED_TRACE(testing::Message() << std::hex << accepted.sum);
     const Bytes program = MakeMainExecutable(
         {.body = FillerBytes(6000), .block_at = 2100, .base_build_sum = accepted.sum});

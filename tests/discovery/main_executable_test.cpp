@@ -20,7 +20,7 @@ TEST(MakeMainExecutable, PadsToExactlyTheSumAskedFor) {
   std::vector<std::uint32_t> targets = {unpadded, unpadded + 1, unpadded - 1, unpadded + 127,
                                         unpadded - 128, unpadded + 128, unpadded - 129,
                                         unpadded + 100000};
-  for (const AcceptedBaseBuild& accepted : AcceptedBaseBuilds()) targets.push_back(accepted.sum);
+  for (const AcceptedBaseBuild& accepted : KnownBaseBuilds()) targets.push_back(accepted.sum);
   for (const std::uint32_t target : targets) {
     SCOPED_TRACE(testing::Message() << std::hex << target);
     const Bytes made =

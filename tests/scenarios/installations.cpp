@@ -119,6 +119,8 @@ class NativeInstallation : public Installation {
         return QZ_RELAUNCH_COMMAND_UPDATER;
       case Updater::kTrees:
         return QZ_TREE_UPDATER;
+      case Updater::kLaterTrees:
+        return QZ_LATER_TREE_UPDATER;
       case Updater::kDemo:
         break;
     }
@@ -232,6 +234,8 @@ class WindowsInstallation : public Installation {
         return build / "tests/scenarios/qzupdate_relaunch_command.exe";
       case Updater::kTrees:
         return build / "tests/scenarios/qzupdate_tree.exe";
+      case Updater::kLaterTrees:
+        return build / "tests/scenarios/qzupdate_later_tree.exe";
       case Updater::kDemo:
         break;
     }

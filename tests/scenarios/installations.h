@@ -16,8 +16,9 @@ enum class Build { kNative, kWindows };
 
 // The updaters a scenario runs, each with its own package: the demo's; one whose manifest
 // has no "TotalFiles"; one whose parameter file sets the relaunch command line; one that
-// the package tool made from the trees before and after the demo's update.
-enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand, kTrees };
+// the package tool made from the trees before and after the demo's update; and the one
+// made from that update's new tree to a later one.
+enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand, kTrees, kLaterTrees };
 
 class Installation {
  public:

@@ -41,10 +41,10 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
   return tree;
 }
 
-// The main executable as the stamping leaves it: the build record of the demo's editions
-// (390) carries the package's build.
+// The main executable as the stamping leaves it: the build record carries the package's
+// build (the installed edition carries 390, the updated edition already 391).
 std::string StampedWithThePackagesBuild(std::string executable) {
-  const std::size_t record = executable.find("-##QZ7BUILDSTRING##-00390");
+  const std::size_t record = executable.find("-##QZ7BUILDSTRING##-");
   EXPECT_NE(record, std::string::npos);
   if (record != std::string::npos) executable.replace(record + 20, 5, "00391");
   return executable;
@@ -251,6 +251,32 @@ TEST_P(Scenario, AnUpdateMadeFromTwoTreesGivesTheNewTree) {
   now.erase("Orvane7.report.txt");
   for (const auto& [name, content] : expected) EXPECT_TRUE(now[name] == content) << name << " is not the new tree's";
   for (const auto& [name, content] : now) EXPECT_EQ(expected.count(name), 1u) << name << " is not in the new tree";
+}
+
+// Updates chain: the update made from the first one's new tree to a later tree accepts the
+// main executable that the first one left (and no other: the installation before it is
+// refused, untouched), and its run leaves the later tree, byte for byte.
+TEST_P(Scenario, UpdatesMadeFromTreesChain) {
+  const UpdaterRun refused = Run({}, Updater::kLaterTrees);
+  EXPECT_EQ(refused.messages, std::vector<std::string>{"Orvane Error: Unknown Orvane Version."}) << refused.terminal;
+  EXPECT_TRUE(Tree(app) == installed) << "the refused update changed the installation";
+
+  Run({"No"}, Updater::kTrees);
+  EXPECT_EQ(Status(), kUpdated);
+  // The application started again has ended once it reports.
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+  const UpdaterRun later = Run({"No"}, Updater::kLaterTrees);
+  EXPECT_EQ(later.messages, std::vector<std::string>{kBackupQuestion}) << later.terminal;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=392\r\n[Status]\r\nCurStat=3\r\n");
+  EXPECT_EQ(Report().substr(0, 13), "build=00392\r\n");
+  const std::map<std::string, std::string> expected =
+      AsInstalled(installation->build / "tests/scenarios/later_package_trees/new");
+  std::map<std::string, std::string> now = Tree(app);
+  now.erase("Orvane7.report.txt");
+  EXPECT_EQ(expected.at("Readme.txt"), "Orvane 7, build 392\r\n");
+  for (const auto& [name, content] : expected) EXPECT_TRUE(now[name] == content) << name << " is not the later tree's";
+  for (const auto& [name, content] : now) EXPECT_EQ(expected.count(name), 1u) << name << " is not in the later tree";
 }
 
 // An earlier update was cut off (a crash, a power failure) after it had changed the main

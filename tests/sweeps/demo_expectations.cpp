@@ -16,7 +16,7 @@ const std::pair<const char*, const char*> kSectionFolders[] = {
 
 constexpr char kMainExecutable[] = "Orvane7.exe";
 // The stand-in's build record, and where the package's build number goes in it.
-constexpr char kBuildRecord[] = "-##QZ7BUILDSTRING##-00390";
+constexpr char kBuildRecord[] = "-##QZ7BUILDSTRING##-";
 constexpr std::size_t kMarkerLength = 20;
 constexpr char kPackageBuild[] = "00391";
 

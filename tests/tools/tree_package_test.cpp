@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -287,13 +289,15 @@ class TreeCommand : public ::testing::Test {
   void SetUp() override {
     fixtures::MainExecutableOptions options;
     options.body = fixtures::FillerBytes(20000);
-    const Bytes installed = fixtures::MakeMainExecutable(options);
-    Bytes updated = fixtures::BlankedMainExecutable(installed);
+    options.build_at = 15000;  // build 390
+    installed_ = fixtures::MakeMainExecutable(options);
+    Bytes updated = fixtures::BlankedMainExecutable(installed_);
     updated.push_back('!');
+    ASSERT_TRUE(fixtures::RestampBuild(updated, 391));
     const Bytes library = Noise(10000, 4);
     Bytes library_new = library;
     library_new[100] ^= 1;
-    WriteHostFile(old_tree() / "Core" / "Orvane7.exe", installed);
+    WriteHostFile(old_tree() / "Core" / "Orvane7.exe", installed_);
     WriteHostFile(old_tree() / "Core" / "Lib.dll", library);
     WriteHostFile(old_tree() / "User" / "Old Settings.ini", Text("old"));
     WriteHostFile(new_tree() / "Core" / "Orvane7.exe", updated);
@@ -305,14 +309,17 @@ class TreeCommand : public ::testing::Test {
   fs::path new_tree() const { return host_.path() / "new"; }
   fs::path output(const std::string& name) const { return host_.path() / name; }
 
-  int Run(const fs::path& old_tree, const fs::path& out) {
+  int Run(const fs::path& old_tree, const fs::path& out, const std::vector<std::string>& more = {"--build", "391"}) {
     messages_.str("");
-    return tool::RunTreeCommand({"--old", old_tree.string(), "--new", new_tree().string(), "--build", "391",
-                                 "--command", "Orvane7.exe /updated", out.string()},
-                                messages_);
+    std::vector<std::string> arguments = {"--old", old_tree.string(), "--new", new_tree().string(),
+                                          "--command", "Orvane7.exe /updated"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    if (!out.empty()) arguments.push_back(out.string());
+    return tool::RunTreeCommand(arguments, messages_);
   }
 
   HostFolder host_;
+  Bytes installed_;
   std::ostringstream messages_;
 };
 
@@ -336,7 +343,81 @@ TEST_F(TreeCommand, TheSameTreesGiveTheSameBytesAndTheDescriptionGivesThemAgain)
   EXPECT_EQ(Text(again.manifest), made["manifest.ini"]);
   EXPECT_TRUE(again.payload == made["payload.bin"]);
   EXPECT_EQ(again.parameter_file, "[Build]\r\nversion=391\r\n[General]\r\nCommand=Orvane7.exe /updated\r\n");
-  EXPECT_NE(text.find("patch   Orvane7.exe  Orvane7.blanked.exe  "), std::string::npos) << text;
+  EXPECT_NE(text.find("patch   Orvane7.exe  Orvane7.blanked.exe  ../new/Core/Orvane7.exe"), std::string::npos)
+      << text;
+  // The package accepts the old tree's main executable, which a later update then
+  // accepts once this one has stamped the new one.
+  const std::string sum = "0x" + [] {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(fixtures::kDefaultBaseBuildSum));
+    return std::string(hex);
+  }();
+  EXPECT_EQ(ReadHostFile(output("first") / "accepted-builds.txt"), Text(sum + "\n"));
+  EXPECT_NE(text.find("\naccept " + sum + "\n"), std::string::npos) << text;
+  EXPECT_EQ(again.accepted_builds, sum + "\n");
+}
+
+// What a vendor gets wrong is refused before anything is written, naming the file and
+// what to do; --plan decides and shows everything and writes nothing.
+TEST_F(TreeCommand, VendorMistakesAreRefusedBeforeAnythingIsWritten) {
+  const fs::path old_main = old_tree() / "Core" / "Orvane7.exe";
+  const fs::path new_main = new_tree() / "Core" / "Orvane7.exe";
+  const Bytes updated = ReadHostFile(new_main);
+  Bytes unmarked = updated;
+  const auto marker = std::search(unmarked.begin(), unmarked.end(), std::begin("-##QZ7"), std::end("-##QZ7") - 1);
+  ASSERT_NE(marker, unmarked.end());
+  *marker = 'x';
+  Bytes build_390 = updated;
+  ASSERT_TRUE(fixtures::RestampBuild(build_390, 390));
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> options;
+    const char* expected;
+  } cases[] = {
+      {"new tree without the main executable", [&] { fs::remove(new_main); }, {"--build", "391"},
+       "new/Core/Orvane7.exe is missing: the update would delete the main program"},
+      {"new main executable without the build marker", [&] { WriteHostFile(new_main, unmarked); }, {},
+       "new/Core/Orvane7.exe holds no build marker"},
+      {"old tree without the main executable", [&] { fs::remove(old_main); }, {},
+       "old/Core/Orvane7.exe is missing"},
+      {"old main executable without its block", [&] { WriteHostFile(old_main, Text("no block")); }, {},
+       "old/Core/Orvane7.exe holds no whole installation-data block"},
+      {"identical trees",
+       [&] {
+         fs::remove_all(new_tree());
+         fs::copy(old_tree(), new_tree(), fs::copy_options::recursive);
+       },
+       {"--build", "391"},
+       "the trees hold the same files: the update would change nothing"},
+      {"a build not above the old one", [&] { WriteHostFile(new_main, build_390); }, {},
+       "the update brings build 390, which is not above build 390 of"},
+      {"a build that is not the new main executable's", [] {}, {"--build", "392"},
+       "new/Core/Orvane7.exe carries build 391, but the update would stamp 392 into it"},
+      {"an accepted sum that is none", [] {}, {"--accept-sum", "FBCFE935"}, "--accept-sum \"FBCFE935\" is no base-build sum"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetUp();
+    test.change();
+    EXPECT_EQ(Run(old_tree(), output("out"), test.options), 1);
+    EXPECT_NE(messages_.str().find(test.expected), std::string::npos) << messages_.str();
+    EXPECT_FALSE(fs::exists(output("out")));
+    fs::remove_all(old_tree());
+    fs::remove_all(new_tree());
+  }
+}
+
+TEST_F(TreeCommand, APlanDecidesEverythingAndWritesNothing) {
+  fs::remove(new_tree() / "Core" / "Orvane7.exe");
+  EXPECT_EQ(Run(old_tree(), {}, {"--build", "391", "--delete-main-executable", "--accept-sum", "0xfbcf929c", "--plan"}), 0)
+      << messages_.str();
+  EXPECT_NE(messages_.str().find("Core\\Orvane7.exe: deleted"), std::string::npos) << messages_.str();
+  EXPECT_NE(messages_.str().find("accepts 0xFBCFE935 0xFBCF929C"), std::string::npos) << messages_.str();
+  EXPECT_NE(messages_.str().find("changes: 1 added, 2 deleted, 1 patched, 0 replaced"), std::string::npos)
+      << messages_.str();
+  EXPECT_NE(messages_.str().find("plan only: nothing written"), std::string::npos) << messages_.str();
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_.path()), fs::directory_iterator()), 2);
 }
 
 // A refusal writes nothing: no output folder, no partial one; an output folder that holds

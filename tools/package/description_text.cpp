@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accepted_builds.h"
 #include "manifest_sections.h"
 
 namespace qz::package_tool {
@@ -47,6 +48,7 @@ std::string DescriptionText(const PackageDescription& description, std::string_v
     start = end + 1;
   }
   text += "build " + std::to_string(description.build) + "\n";
+  for (const std::uint32_t sum : description.accepted_sums) text += "accept " + FormatBaseBuildSum(sum) + "\n";
   if (description.command) {
     RefuseUncarried(*description.command);
     text += "command " + *description.command + "\n";

@@ -5,7 +5,8 @@
 //   qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER
 //   qzpackage --check FOLDER
 //
-// Writes QZUpdate.ini, manifest.ini and payload.bin into the output folder (made when
+// Writes QZUpdate.ini, manifest.ini and payload.bin (and accepted-builds.txt when the
+// description accepts base builds of its own) into the output folder (made when
 // missing), after checking the package with the updater's rules: a refused package
 // writes nothing. --check checks a package folder (package_check.h). Exits with 0, or
 // with 1 after a message on standard error.
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accepted_builds.h"
 #include "package_check.h"
 #include "package_contents.h"
 #include "package_description.h"
@@ -92,7 +94,7 @@ void MakePackageFolder(const Arguments& arguments) {
   const qz::package_tool::PackageFiles package =
       qz::package_tool::MakePackage(description, read_file);
   const qz::package_tool::PackageCheck check = qz::package_tool::CheckPackage(
-      package.parameter_file, package.manifest, package.payload);
+      package.parameter_file, package.manifest, package.payload, package.accepted_builds);
   if (!check.accepted()) {
     throw PackageError("the package would be refused:\n" + qz::package_tool::ProblemList(check.problems));
   }
@@ -103,6 +105,13 @@ void MakePackageFolder(const Arguments& arguments) {
   WriteWholeFile(arguments.output / "payload.bin",
                  std::string_view(reinterpret_cast<const char*>(package.payload.data()),
                                   package.payload.size()));
+  // A folder written before keeps no sums that this description no longer names.
+  const fs::path accepted = arguments.output / qz::package_tool::kAcceptedBuildsName;
+  if (package.accepted_builds) {
+    WriteWholeFile(accepted, *package.accepted_builds);
+  } else {
+    fs::remove(accepted);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "accepted_builds.h"
 #include "manifest_check.h"
 #include "payload_check.h"
 #include "platform/posix/parsers/profile_text.h"
@@ -53,7 +54,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
 }  // namespace
 
 PackageCheck CheckPackage(std::string_view parameter_file, std::string_view manifest,
-                          std::span<const std::uint8_t> payload) {
+                          std::span<const std::uint8_t> payload,
+                          std::optional<std::string_view> accepted_builds) {
   PackageCheck check;
   if (const auto build = BuildNumber(parameter_file, check.problems)) check.values.build = *build;
   PayloadCheck payload_check = CheckPayload(payload);
@@ -62,6 +64,11 @@ PackageCheck CheckPackage(std::string_view parameter_file, std::string_view mani
     check.problems.push_back(std::move(problem));
   }
   for (std::string& problem : payload_check.problems) check.problems.push_back(std::move(problem));
+  if (accepted_builds) {
+    AcceptedBuilds accepted = ReadAcceptedBuilds(*accepted_builds);
+    check.values.accepted_sums = std::move(accepted.sums);
+    for (std::string& problem : accepted.problems) check.problems.push_back(std::move(problem));
+  }
   return check;
 }
 
@@ -75,9 +82,17 @@ PackageCheck CheckPackageFolder(const fs::path& folder) {
   const std::string parameter_file = read("QZUpdate.ini");
   const std::string manifest = read("manifest.ini");
   const std::string payload = read("payload.bin");
+  std::optional<std::string> accepted_builds;
+  std::error_code error;
+  if (fs::exists(folder / kAcceptedBuildsName, error)) {
+    accepted_builds = read(kAcceptedBuildsName.data());
+  } else if (error) {
+    missing.push_back(std::string(kAcceptedBuildsName) + " cannot be read");
+  }
   if (!missing.empty()) return {missing, {}};
   return CheckPackage(parameter_file, manifest,
-                      {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()});
+                      {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()},
+                      accepted_builds);
 }
 
 std::string ProblemList(const std::vector<std::string>& problems) {
@@ -98,6 +113,7 @@ int ReportPackageCheck(const fs::path& folder, std::ostream& out, std::ostream& 
     return 1;
   }
   out << "records " << check.values.records << "\nbuild " << check.values.build << "\n";
+  for (const std::uint32_t sum : check.values.accepted_sums) out << "accept " << FormatBaseBuildSum(sum) << "\n";
   return 0;
 }
 

@@ -8,6 +8,7 @@ set(QZ_PACKAGE_CHECK_SOURCES
   tools/package/manifest_check.cpp
   tools/package/payload_check.cpp
   tools/package/chunk_names.cpp
+  tools/package/accepted_builds.cpp
 )
 set(QZ_PACKAGE_CHECK_RULE_SOURCES
   src/apply/dest_rules.cpp

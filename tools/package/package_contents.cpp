@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "accepted_builds.h"
 #include "chunk_names.h"
 #include "manifest_sections.h"
 #include "patch_proving.h"
@@ -138,8 +139,10 @@ PackageFiles MakePackage(const PackageDescription& description, const FileReader
 
 PackageFiles MakePackageFromRecords(const PackageDescription& description,
                                     const RecordSource& record_of) {
-  return {ParameterFileText(description), ManifestText(description),
-          PayloadBytes(description, record_of)};
+  PackageFiles files{ParameterFileText(description), ManifestText(description),
+                     PayloadBytes(description, record_of), std::nullopt};
+  if (!description.accepted_sums.empty()) files.accepted_builds = AcceptedBuildsText(description.accepted_sums);
+  return files;
 }
 
 }  // namespace qz::package_tool

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct PackageFiles {
   std::string parameter_file;
   std::string manifest;
   Bytes payload;
+  // accepted-builds.txt; nothing when the description accepts no sums of its own.
+  std::optional<std::string> accepted_builds;
 };
 
 // [Build] "version" and, when the description gives one, [General] "Command"; lines end

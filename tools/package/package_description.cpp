@@ -4,6 +4,7 @@
 #include <cctype>
 #include <utility>
 
+#include "accepted_builds.h"
 #include "apply/dest_rules.h"
 #include "common/text.h"
 #include "manifest_sections.h"
@@ -101,6 +102,20 @@ int ParseBuild(Line& line) {
   return build;
 }
 
+std::uint32_t ParseAcceptedSum(Line& line, const std::vector<std::uint32_t>& earlier) {
+  const std::string text = line.Field("base-build sum");
+  line.ExpectEnd();
+  const std::optional<std::uint32_t> sum = ParseBaseBuildSum(text);
+  if (!sum) line.Fail("\"" + text + "\" is no base-build sum (0x and up to eight hexadecimal digits)");
+  if (std::find(earlier.begin(), earlier.end(), *sum) != earlier.end()) {
+    line.Fail(FormatBaseBuildSum(*sum) + " is accepted twice");
+  }
+  if (earlier.size() == kMostAcceptedBuilds) {
+    line.Fail("more than " + std::to_string(kMostAcceptedBuilds) + " accepted base builds");
+  }
+  return *sum;
+}
+
 PackageEntry ParseEntry(Line& line, EntryAction action, const std::string& section) {
   PackageEntry entry;
   entry.section = section;
@@ -143,6 +158,8 @@ PackageDescription ParseDescription(std::string_view text, const Definitions& de
       if (has_build) line.Fail("a second build line");
       description.build = ParseBuild(line);
       has_build = true;
+    } else if (keyword == "accept") {
+      description.accepted_sums.push_back(ParseAcceptedSum(line, description.accepted_sums));
     } else if (keyword == "command") {
       if (description.command) line.Fail("a second command line");
       description.command = line.Rest("command line");

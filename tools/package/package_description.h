@@ -3,6 +3,9 @@
 //
 //   # a comment; blank lines are ignored
 //   build 391                        the build number the package brings (0 to 32767)
+//   accept 0xFBCFE935                optional, repeatable: a base-build sum of a main
+//                                    executable the package updates (none: the builds
+//                                    the updater has always known)
 //   command Orvane7.exe -restart     optional: the command line that relaunches the
 //                                    application (the rest of the line, as it stands)
 //   section Core                     the manifest section of the entries that follow
@@ -17,6 +20,7 @@
 // the tool ("--define NAME=VALUE"), so that files made elsewhere can be named.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +50,7 @@ struct PackageEntry {
 struct PackageDescription {
   int build = 0;
   std::optional<std::string> command;
+  std::vector<std::uint32_t> accepted_sums;  // in the description's order
   std::vector<PackageEntry> entries;  // in the order the description gives them
 };
 
@@ -53,7 +58,8 @@ using Definitions = std::map<std::string, std::string, std::less<>>;
 
 // Reads a description. Throws PackageError naming the line for anything it does not
 // accept: an unknown keyword or section, a section that is never walked holding entries,
-// a missing or repeated build line, a build number outside 0 to 32767, a missing or
+// a missing or repeated build line, a build number outside 0 to 32767, an accepted sum
+// that is no sum or is named twice, a missing or
 // surplus field, a destination that the updater refuses (apply/dest_rules.h), more than
 // 32767 entries, an undefined "${NAME}".
 PackageDescription ParseDescription(std::string_view text, const Definitions& definitions = {});

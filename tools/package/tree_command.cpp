@@ -9,7 +9,9 @@
 
 #include "common/product.h"
 #include "description_text.h"
+#include "accepted_builds.h"
 #include "installation_tree.h"
+#include "main_executable_checks.h"
 #include "package_check.h"
 #include "package_contents.h"
 #include "package_description.h"
@@ -23,15 +25,21 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "usage: qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER\n";
+    "usage: qzpackage --old OLD_TREE --new NEW_TREE [--build NUMBER] [--command LINE]\n"
+    "                 [--accept-sum SUM]... [--accept-from OLD_TREE]... [--delete-main-executable]\n"
+    "                 (OUTPUT_FOLDER | --plan)\n";
 constexpr std::string_view kDescriptionName = "package.txt";
 constexpr std::string_view kPackageFileNames[] = {"QZUpdate.ini", "manifest.ini", "payload.bin"};
 
 struct TreeArguments {
   fs::path old_tree;
   fs::path new_tree;
-  std::string build;
+  std::optional<std::string> build;
   std::optional<std::string> command;
+  std::vector<std::string> accepted_sums;
+  std::vector<std::string> accepted_from;
+  bool deletes_main_executable = false;
+  bool plan_only = false;  // --plan: everything decided and shown, nothing written
   fs::path output;
 };
 
@@ -49,15 +57,24 @@ std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& 
       parsed.build = arguments[++i];
     } else if (argument == "--command" && has_value) {
       parsed.command = arguments[++i];
+    } else if (argument == "--accept-sum" && has_value) {
+      parsed.accepted_sums.push_back(arguments[++i]);
+    } else if (argument == "--accept-from" && has_value) {
+      parsed.accepted_from.push_back(arguments[++i]);
+    } else if (argument == "--delete-main-executable") {
+      parsed.deletes_main_executable = true;
+    } else if (argument == "--plan") {
+      parsed.plan_only = true;
     } else if (argument.starts_with("-")) {
       return std::nullopt;
     } else {
       positional.push_back(argument);
     }
   }
-  if (parsed.old_tree.empty() || parsed.new_tree.empty() || parsed.build.empty() || positional.size() != 1) {
+  if (parsed.old_tree.empty() || parsed.new_tree.empty() || positional.size() != (parsed.plan_only ? 0u : 1u)) {
     return std::nullopt;
   }
+  if (parsed.plan_only) return parsed;
   // "out/" names the folder "out": its partial form must stand beside it, not in it.
   parsed.output = fs::absolute(fs::path(positional[0])).lexically_normal();
   if (!parsed.output.has_filename()) parsed.output = parsed.output.parent_path();
@@ -96,7 +113,7 @@ void RequireReplaceableOutput(const fs::path& output, const std::string& blanked
   if (!fs::is_directory(output)) throw PackageError(output.string() + " exists and is no folder");
   for (const fs::directory_entry& entry : fs::directory_iterator(output)) {
     const std::string name = entry.path().filename().string();
-    const bool ours = name == kDescriptionName || name == blanked_name ||
+    const bool ours = name == kDescriptionName || name == blanked_name || name == kAcceptedBuildsName ||
                       std::find(std::begin(kPackageFileNames), std::end(kPackageFileNames), name) !=
                           std::end(kPackageFileNames);
     if (!ours || !entry.is_regular_file()) {
@@ -142,17 +159,38 @@ std::string BlankedMainExecutableName() {
   return name.stem().string() + ".blanked" + name.extension().string();
 }
 
-std::string Comment(const TreeArguments& arguments, const std::string& blanked_name, bool patches_main) {
+std::string Comment(const TreeArguments& arguments, const std::string& blanked_name, bool patches_main,
+                    const MainExecutablePlan& plan) {
   std::string comment =
       "The update from the installation tree\n  " + fs::absolute(arguments.old_tree).lexically_normal().string() +
       "\nto\n  " + fs::absolute(arguments.new_tree).lexically_normal().string() +
-      "\nmade by qzpackage from the two trees. The package is made again from this description\n"
-      "(after any change to it) with: qzpackage package.txt OUTPUT_FOLDER\n";
+      "\nmade by qzpackage from the two trees; the files below are named relative to this\n"
+      "description. The package is made again from it (after any change) with:\n"
+      "  qzpackage package.txt OUTPUT_FOLDER\n";
   if (patches_main) {
     comment += blanked_name + " beside it is the old main executable with its installation-data\n"
                "block blanked, as the updater blanks it before it patches it.\n";
   }
+  if (plan.sum_after_update) {
+    comment += "After the update the installed main executable has the base-build sum " +
+               FormatBaseBuildSum(*plan.sum_after_update) + ":\na later update made from the new tree accepts it.\n";
+  }
   return comment;
+}
+
+// The description as written: its files named relative to the output folder, where it
+// stands, so that it names the same files wherever the trees and it are moved together.
+PackageDescription RelativeToOutput(PackageDescription description, const fs::path& output) {
+  const auto relative = [&output](std::string& file) {
+    if (file.empty() || !fs::path(file).is_absolute()) return;
+    const fs::path shown = fs::path(file).lexically_relative(output);
+    if (!shown.empty()) file = shown.generic_string();
+  };
+  for (PackageEntry& entry : description.entries) {
+    relative(entry.old_file);
+    relative(entry.new_file);
+  }
+  return description;
 }
 
 // The description must read back as it was made, so that the package made from it again
@@ -163,49 +201,107 @@ void RequireSameWhenReadBack(const PackageDescription& made, const std::string& 
     return a.section == b.section && a.action == b.action && a.dest == b.dest && a.old_file == b.old_file &&
            a.new_file == b.new_file;
   };
-  if (read.build != made.build || read.command != made.command ||
+  if (read.build != made.build || read.command != made.command || read.accepted_sums != made.accepted_sums ||
       !std::equal(read.entries.begin(), read.entries.end(), made.entries.begin(), made.entries.end(), same)) {
     throw PackageError("the description written does not read back as the package it describes");
   }
 }
 
+MainExecutableOptions MainExecutableOptionsOf(const TreeArguments& arguments) {
+  MainExecutableOptions options;
+  if (arguments.build) options.build = ParseBuildNumber(*arguments.build);
+  options.deletes_main_executable = arguments.deletes_main_executable;
+  for (const std::string& text : arguments.accepted_sums) {
+    const std::optional<std::uint32_t> sum = ParseBaseBuildSum(text);
+    if (!sum) throw PackageError("--accept-sum \"" + text + "\" is no base-build sum (0x and up to eight hexadecimal digits)");
+    options.accepted_sums.push_back(*sum);
+  }
+  for (const std::string& tree : arguments.accepted_from) {
+    options.accepted_from.push_back(fs::absolute(tree).lexically_normal().string());
+  }
+  return options;
+}
+
+struct ChangeCounts {
+  std::size_t added = 0, removed = 0, patched = 0, replaced = 0;
+};
+
+ChangeCounts CountChanges(const TreeComparison& comparison, const TreeEntries& chosen) {
+  ChangeCounts counts;
+  for (std::size_t i = 0; i < comparison.changes.size(); ++i) {
+    switch (comparison.changes[i].kind) {
+      case TreeChangeKind::kAdded: ++counts.added; break;
+      case TreeChangeKind::kRemoved: ++counts.removed; break;
+      case TreeChangeKind::kChanged:
+        ++(chosen.entries[i].action == EntryAction::kPatch ? counts.patched : counts.replaced);
+        break;
+    }
+  }
+  return counts;
+}
+
 void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
   const auto progress = [&messages](const std::string& line) { messages << "qzpackage: " << line << std::endl; };
   PackageDescription description;
-  description.build = ParseBuildNumber(arguments.build);
   description.command = RelaunchCommand(arguments.command);
+  const MainExecutableOptions options = MainExecutableOptionsOf(arguments);
   const std::string blanked_name = BlankedMainExecutableName();
-  RequireReplaceableOutput(arguments.output, blanked_name);
+  if (!arguments.plan_only) RequireReplaceableOutput(arguments.output, blanked_name);
 
   progress("comparing " + arguments.old_tree.string() + " with " + arguments.new_tree.string());
   const InstallationTree old_tree = ReadInstallationTree(arguments.old_tree);
   const InstallationTree new_tree = ReadInstallationTree(arguments.new_tree);
   const TreeComparison comparison = CompareTrees(old_tree, new_tree, ReadHostFile);
   for (const std::string& note : comparison.notes) progress("note: " + note);
+  if (comparison.changes.empty()) {
+    throw PackageError("the trees hold the same files: the update would change nothing; name the new tree");
+  }
+  const MainExecutablePlan plan = CheckMainExecutables(old_tree, new_tree, ReadHostFile, options);
+  description.build = plan.build;
+  description.accepted_sums = plan.accepted_sums;
   progress(std::to_string(comparison.changes.size()) + " files differ");
 
   const TreeEntries chosen = ChooseTreeEntries(comparison, ReadHostFile, blanked_name, progress);
   description.entries = chosen.entries;
-  const std::string text =
-      DescriptionText(description, Comment(arguments, blanked_name, chosen.blanked_main_executable.has_value()));
-  RequireSameWhenReadBack(description, text);
+  const PackageDescription written = RelativeToOutput(description, arguments.output);
+  const std::string text = DescriptionText(
+      written, Comment(arguments, blanked_name, chosen.blanked_main_executable.has_value(), plan));
+  RequireSameWhenReadBack(written, text);
   const PackageFiles package = MakePackageFromRecords(
       description, [&chosen](const PackageEntry& entry) { return RecordOf(chosen, entry); });
   // The updater's own rules, as for a package made from a description: a refused package
   // writes nothing.
-  const PackageCheck check = CheckPackage(package.parameter_file, package.manifest, package.payload);
+  const PackageCheck check =
+      CheckPackage(package.parameter_file, package.manifest, package.payload, package.accepted_builds);
   if (!check.accepted()) throw PackageError("the package would be refused:\n" + ProblemList(check.problems));
+
+  const ChangeCounts counts = CountChanges(comparison, chosen);
+  const std::size_t package_size =
+      package.parameter_file.size() + package.manifest.size() + package.payload.size();
+  std::string accepted;
+  for (const std::uint32_t sum : plan.accepted_sums) accepted += " " + FormatBaseBuildSum(sum);
+  progress("build " + std::to_string(plan.build) +
+           (plan.old_build ? " over build " + std::to_string(*plan.old_build) : std::string(" (the old build carries no number)")) +
+           "; accepts" + accepted +
+           (plan.sum_after_update ? "; leaves " + FormatBaseBuildSum(*plan.sum_after_update) : std::string()));
+  progress("changes: " + std::to_string(counts.added) + " added, " + std::to_string(counts.removed) + " deleted, " +
+           std::to_string(counts.patched) + " patched, " + std::to_string(counts.replaced) + " replaced; payload " +
+           std::to_string(package.payload.size()) + " bytes, package " + std::to_string(package_size) + " bytes");
+  if (arguments.plan_only) {
+    progress("plan only: nothing written");
+    return;
+  }
 
   std::vector<std::pair<std::string, std::string_view>> files = {
       {std::string(kPackageFileNames[0]), package.parameter_file},
       {std::string(kPackageFileNames[1]), package.manifest},
       {std::string(kPackageFileNames[2]), AsText(package.payload)},
       {std::string(kDescriptionName), text}};
+  if (package.accepted_builds) files.emplace_back(std::string(kAcceptedBuildsName), *package.accepted_builds);
   if (chosen.blanked_main_executable) files.emplace_back(blanked_name, AsText(*chosen.blanked_main_executable));
   WriteOutputFolder(arguments.output, files, blanked_name);
   progress("wrote " + arguments.output.string() + ": " + std::to_string(description.entries.size()) +
-           " entries, payload " + std::to_string(package.payload.size()) + " bytes, description " +
-           std::string(kDescriptionName));
+           " entries, description " + std::string(kDescriptionName));
 }
 
 }  // namespace

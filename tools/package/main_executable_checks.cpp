@@ -1,0 +1,139 @@
+#include "main_executable_checks.h"
+
+#include <algorithm>
+
+#include "accepted_builds.h"
+#include "apply/build_stamp.h"
+#include "common/marker_search.h"
+#include "common/product.h"
+#include "common/text.h"
+#include "discovery/base_build.h"
+#include "manifest_sections.h"
+
+namespace qz::package_tool {
+
+namespace {
+
+constexpr int kDigits = 5;
+
+// The main executable's file in a tree: the application folder's file named as the
+// updater names it, in any letter case.
+const TreeFile* FindMainExecutable(const InstallationTree& tree) {
+  for (const TreeSection& section : tree.sections) {
+    if (section.name != kManifestSections[0].name) continue;
+    for (const TreeFile& file : section.files) {
+      if (EqualsIgnoreAsciiCase(file.dest, kMainExecutableName)) return &file;
+    }
+  }
+  return nullptr;
+}
+
+std::string Shown(const InstallationTree& tree) {
+  return tree.root + "/" + std::string(kManifestSections[0].name) + "/" + std::string(kMainExecutableName);
+}
+
+std::optional<std::size_t> BuildMarkerAt(const Bytes& bytes) {
+  return FindMarker(bytes.data(), bytes.size(), kBuildMarker);
+}
+
+// The sum the updater checks, or a refusal that says why it cannot be taken.
+std::uint32_t RequireSum(const Bytes& bytes, const std::string& shown, const std::string& consequence) {
+  const std::optional<std::uint32_t> sum = BaseBuildSum(bytes);
+  if (!sum) {
+    throw PackageError(shown + " holds no whole installation-data block (the marker \"CMIFAKMJSPLSDSM\" and 256 "
+                       "bytes from it): " + consequence);
+  }
+  return *sum;
+}
+
+// The old tree's main executable: its sum is the one the package accepts.
+Bytes RequireOldMainExecutable(const InstallationTree& tree, const FileReader& read_file) {
+  const TreeFile* file = FindMainExecutable(tree);
+  if (!file) {
+    throw PackageError(Shown(tree) + " is missing: the updater finds an installation by its main executable and "
+                       "updates only the builds it accepts, which the package takes from this file; put the "
+                       "installed " + std::string(kMainExecutableName) + " there");
+  }
+  return read_file(file->source);
+}
+
+}  // namespace
+
+std::optional<int> StampedBuild(const Bytes& main_executable) {
+  const std::optional<std::size_t> marker = BuildMarkerAt(main_executable);
+  if (!marker) return std::nullopt;
+  const std::size_t digits = *marker + kBuildMarker.size();
+  if (main_executable.size() < digits + kDigits) return std::nullopt;
+  int build = 0;
+  for (std::size_t i = digits; i < digits + kDigits; ++i) {
+    if (main_executable[i] < '0' || main_executable[i] > '9') return std::nullopt;
+    build = build * 10 + (main_executable[i] - '0');
+  }
+  return build;
+}
+
+MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const InstallationTree& new_tree,
+                                        const FileReader& read_file, const MainExecutableOptions& options) {
+  MainExecutablePlan plan;
+  const Bytes old_main = RequireOldMainExecutable(old_tree, read_file);
+  plan.accepted_sums.push_back(RequireSum(old_main, Shown(old_tree),
+                                          "the updater would refuse every installation of it (\"Installation "
+                                          "Data Error.\"); put the installed " +
+                                              std::string(kMainExecutableName) + " there"));
+  plan.old_build = StampedBuild(old_main);
+  for (const std::string& root : options.accepted_from) {
+    const std::string path = Shown(InstallationTree{root, {}});
+    plan.accepted_sums.push_back(RequireSum(read_file(path), path,
+                                            "the updater would refuse every installation of it; name another "
+                                            "old tree"));
+  }
+  for (const std::uint32_t sum : options.accepted_sums) plan.accepted_sums.push_back(sum);
+
+  const TreeFile* new_file = FindMainExecutable(new_tree);
+  if (!new_file) {
+    if (!options.deletes_main_executable) {
+      throw PackageError(Shown(new_tree) + " is missing: the update would delete the main program and could not "
+                         "start it again; put the new " + std::string(kMainExecutableName) +
+                         " there, or give --delete-main-executable if the update removes it on purpose");
+    }
+    if (!options.build) throw PackageError("an update that deletes the main executable needs --build NUMBER");
+    plan.build = *options.build;
+  } else {
+    const Bytes new_main = read_file(new_file->source);
+    const std::optional<std::size_t> marker = BuildMarkerAt(new_main);
+    if (!marker) {
+      throw PackageError(Shown(new_tree) + " holds no build marker \"" + std::string(kBuildMarker) +
+                         "\": the updater could not stamp the build into it, and no later update could tell which "
+                         "build it is; put the new main executable, with its build record, there");
+    }
+    const std::optional<int> carried = StampedBuild(new_main);
+    plan.build = options.build.value_or(carried.value_or(-1));
+    if (plan.build < 0) {
+      throw PackageError(Shown(new_tree) + " carries no build number after its build marker: give --build NUMBER");
+    }
+    if (carried && *carried != plan.build) {
+      throw PackageError(Shown(new_tree) + " carries build " + std::to_string(*carried) + ", but the update would "
+                         "stamp " + std::to_string(plan.build) + " into it: the installation would then differ from "
+                         "the new tree and a later update made from that tree would refuse it; give --build " +
+                         std::to_string(*carried) + " (or leave --build out), or put the main executable of build " +
+                         std::to_string(plan.build) + " there");
+    }
+    const std::optional<BuildRecord> record = FormatBuildRecord(plan.build);
+    if (!record) throw PackageError("the build number must be 0 to 32767, not " + std::to_string(plan.build));
+    Bytes stamped = new_main;
+    // The record runs past a marker at the very end, as the updater's write would.
+    stamped.resize(std::max(stamped.size(), *marker + record->size()));
+    std::copy(record->begin(), record->end(), stamped.begin() + static_cast<std::ptrdiff_t>(*marker));
+    plan.sum_after_update = RequireSum(stamped, Shown(new_tree),
+                                       "after this update no later update could accept the installation; put the "
+                                       "new main executable, with its block, there");
+  }
+  if (plan.old_build && plan.build <= *plan.old_build) {
+    throw PackageError("the update brings build " + std::to_string(plan.build) + ", which is not above build " +
+                       std::to_string(*plan.old_build) + " of " + Shown(old_tree) +
+                       ": the new tree must hold a later build than the old one");
+  }
+  return plan;
+}
+
+}  // namespace qz::package_tool
