@@ -1,5 +1,9 @@
 #include "run/preflight.h"
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "apply/change_journal.h"
 #include "apply/manifest_entries.h"
 #include "common/product.h"
@@ -8,7 +12,8 @@
 #include "discovery/application_guard.h"
 #include "discovery/base_build.h"
 #include "discovery/installed_folders.h"
-#include "package/package_base_builds.h"
+#include "package/package_constants.h"
+#include "package/staging.h"
 #include "platform/message_box.h"
 #include "run/update_worker.h"
 
@@ -50,6 +55,21 @@ bool FinishInterruptedUpdate() {
   ShowTextMessage(TextId::kEarlierUpdateNotFinished, pf::MessageStyle::kOk);
   RecordDurably(UpdateResult::kUndoIncomplete, parameter_file);
   return false;
+}
+
+// The base builds that the embedded package updates: the sums it names, each selecting the
+// one variant the package has, or, when it names none, the builds the updater has always
+// known. An update made from an installation tree names the sum of that tree's main
+// executable, so that an installation an earlier update left behind is accepted by the
+// next one.
+std::span<const AcceptedBaseBuild> PackageBaseBuilds() {
+  if (kPackageAcceptedSums.empty()) return KnownBaseBuilds();
+  static const std::vector<AcceptedBaseBuild> named = [] {
+    std::vector<AcceptedBaseBuild> builds;
+    for (const std::uint32_t sum : kPackageAcceptedSums) builds.push_back({sum, kDefaultVariant});
+    return builds;
+  }();
+  return named;
 }
 
 }  // namespace

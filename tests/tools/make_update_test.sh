@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# tools/make-update refuses what it cannot make before it builds or writes anything, and
+# plans without building: bad command lines, a foreign output folder, trees the package
+# tool refuses (an earlier output then stays as it was). Runs with the suite's package tool
+# and a cache of its own, so nothing is compiled.
+#
+#   make_update_test.sh SOURCE_DIR QZPACKAGE OLD_TREE NEW_TREE WORK_FOLDER
+set -uo pipefail
+source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5
+rm -rf "$work"
+mkdir -p "$work"
+export MAKE_UPDATE_CACHE=$work/cache MAKE_UPDATE_QZPACKAGE=$qzpackage
+failures=0
+
+# Runs make-update; expects an exit status and a text in what it says.
+expect() {
+  local name=$1 status=$2 text=$3
+  shift 3
+  local output got
+  output=$(cd "$work" && "$source_dir/tools/make-update" "$@" 2>&1)
+  got=$?
+  if [ "$got" -ne "$status" ] || ! grep -qF -- "$text" <<<"$output"; then
+    echo "FAILED: $name: exit $got (expected $status), expected \"$text\" in:"
+    echo "$output" | sed 's/^/    /'
+    failures=$((failures + 1))
+  fi
+}
+
+expect "no arguments" 2 "usage: tools/make-update --old OLD_TREE"
+expect "a missing value" 2 "make-update: --old needs a value" --old
+expect "an option as a value" 2 "make-update: --new needs a value" --old "$old" --new --build 392
+expect "an unknown argument" 2 "unknown argument \"--bild\"" --old "$old" --new "$new" --bild 392
+expect "no new tree" 2 "--new names no tree" --old "$old"
+expect "a tree that is no folder" 1 "the new tree $work/none is no folder" --old "$old" --new "$work/none"
+expect "a bad build" 1 "--build must be 0 to 32767, not \"40000\"" --old "$old" --new "$new" --build 40000
+expect "bad jobs" 2 "--jobs must be a number" --old "$old" --new "$new" --jobs x
+
+mkdir -p "$work/mine"
+echo "mine" >"$work/mine/notes.txt"
+expect "a foreign output folder" 1 "holds notes.txt, which this tool never writes" --old "$old" --new "$new" --out "$work/mine"
+[ "$(ls "$work/mine")" = "notes.txt" ] || { echo "FAILED: the foreign output folder was changed"; failures=$((failures + 1)); }
+
+# A plan builds and writes nothing; it names every change and the totals.
+expect "a plan" 0 "changes: 1 added, 2 deleted, 6 patched, 1 replaced" --old "$old" --new "$new" --check
+expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --check
+[ ! -e "$work/update-391" ] || { echo "FAILED: a plan wrote an output folder"; failures=$((failures + 1)); }
+
+# Trees the package tool refuses: an earlier output stays as it was, nothing partial is left.
+mkdir -p "$work/update-391/package"
+echo "earlier" >"$work/update-391/QZUpdate.exe"
+expect "the same tree twice" 1 "the trees hold the same files" --old "$old" --new "$old" --build 391 --out "$work/update-391"
+expect "the same tree twice, the earlier output" 1 "still holds the update made earlier" --old "$old" --new "$old" --build 391 --out "$work/update-391"
+[ "$(cat "$work/update-391/QZUpdate.exe")" = "earlier" ] && [ ! -e "$work/update-391.partial" ] ||
+  { echo "FAILED: a refused run changed the earlier output or left a partial one"; failures=$((failures + 1)); }
+[ ! -e "$work/cache/windows" ] || { echo "FAILED: a refused run began to build"; failures=$((failures + 1)); }
+
+cp -R "$new" "$work/no-main"
+rm "$work/no-main/Core/Orvane7.exe"
+expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --check
+
+[ "$failures" -eq 0 ] && echo "make-update: every refusal and the plan held"
+exit $((failures > 0))
