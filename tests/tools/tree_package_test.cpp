@@ -417,6 +417,7 @@ TEST_F(TreeCommand, APlanDecidesEverythingAndWritesNothing) {
   EXPECT_NE(messages_.str().find("changes: 1 added, 2 deleted, 1 patched, 0 replaced"), std::string::npos)
       << messages_.str();
   EXPECT_NE(messages_.str().find("plan only: nothing written"), std::string::npos) << messages_.str();
+  EXPECT_NE(messages_.str().find("the whole new tree compressed: "), std::string::npos) << messages_.str();
   EXPECT_EQ(std::distance(fs::directory_iterator(host_.path()), fs::directory_iterator()), 2);
 }
 

@@ -222,6 +222,12 @@ MainExecutableOptions MainExecutableOptionsOf(const TreeArguments& arguments) {
   return options;
 }
 
+std::string Percent(std::uint64_t part, std::uint64_t whole) {
+  if (whole == 0) return "all";
+  const std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
 struct ChangeCounts {
   std::size_t added = 0, removed = 0, patched = 0, replaced = 0;
 };
@@ -276,6 +282,7 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
   if (!check.accepted()) throw PackageError("the package would be refused:\n" + ProblemList(check.problems));
 
   const ChangeCounts counts = CountChanges(comparison, chosen);
+  const std::uint64_t whole_tree = WholeTreeBytes(new_tree, comparison, chosen, ReadHostFile);
   const std::size_t package_size =
       package.parameter_file.size() + package.manifest.size() + package.payload.size();
   std::string accepted;
@@ -287,6 +294,8 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
   progress("changes: " + std::to_string(counts.added) + " added, " + std::to_string(counts.removed) + " deleted, " +
            std::to_string(counts.patched) + " patched, " + std::to_string(counts.replaced) + " replaced; payload " +
            std::to_string(package.payload.size()) + " bytes, package " + std::to_string(package_size) + " bytes");
+  progress("the whole new tree compressed: " + std::to_string(whole_tree) + " bytes; the payload is " +
+           Percent(package.payload.size(), whole_tree) + " of it");
   if (arguments.plan_only) {
     progress("plan only: nothing written");
     return;

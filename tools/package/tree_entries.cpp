@@ -1,6 +1,7 @@
 #include "tree_entries.h"
 
 #include <algorithm>
+#include <set>
 
 #include "common/product.h"
 #include "common/text.h"
@@ -43,6 +44,7 @@ TreeEntries ChooseTreeEntries(const TreeComparison& comparison, const FileReader
     entry.new_file = change.new_source;
     const Bytes new_image = read_file(change.new_source);
     Bytes record = ChunkRecord(entry, new_image);
+    chosen.replacement_bytes += record.size();
     std::string line = count + Shown(entry) + ": ";
     if (change.kind == TreeChangeKind::kAdded) {
       line += "new, " + std::to_string(record.size()) + " bytes";
@@ -73,6 +75,25 @@ TreeEntries ChooseTreeEntries(const TreeComparison& comparison, const FileReader
     chosen.entries.push_back(std::move(entry));
   }
   return chosen;
+}
+
+std::uint64_t WholeTreeBytes(const InstallationTree& new_tree, const TreeComparison& comparison,
+                             const TreeEntries& chosen, const FileReader& read_file) {
+  std::set<std::pair<std::string, std::string>> changed;
+  for (const TreeChange& change : comparison.changes) {
+    if (change.kind != TreeChangeKind::kRemoved) changed.insert({change.section, change.dest});
+  }
+  std::uint64_t total = chosen.replacement_bytes;
+  for (const TreeSection& section : new_tree.sections) {
+    for (const TreeFile& file : section.files) {
+      if (changed.count({section.name, file.dest}) != 0) continue;
+      PackageEntry entry;
+      entry.section = section.name;
+      entry.dest = file.dest;
+      total += ChunkRecord(entry, read_file(file.source)).size();
+    }
+  }
+  return total;
 }
 
 Bytes RecordOf(const TreeEntries& entries, const PackageEntry& entry) {

@@ -25,6 +25,9 @@ struct TreeEntries {
   // The old main executable as the updater patches it, when its entry is a patch: the
   // entry's old file names it by `blanked_main_executable_name`.
   std::optional<Bytes> blanked_main_executable;
+  // The replacement records of every added and changed file together: what these files
+  // would cost shipped whole.
+  std::uint64_t replacement_bytes = 0;
 };
 
 // One line about each change as it is decided, for a person who waits.
@@ -34,6 +37,12 @@ using ProgressLine = std::function<void(const std::string& line)>;
 TreeEntries ChooseTreeEntries(const TreeComparison& comparison, const FileReader& read_file,
                               const std::string& blanked_main_executable_name,
                               const ProgressLine& progress);
+
+// What the whole new tree costs shipped whole, every file a replacement record: the
+// changed and added files' records already made, the files the update leaves out
+// compressed now.
+std::uint64_t WholeTreeBytes(const InstallationTree& new_tree, const TreeComparison& comparison,
+                             const TreeEntries& chosen, const FileReader& read_file);
 
 // The record a RecordSource gives for an entry of `entries`.
 Bytes RecordOf(const TreeEntries& entries, const PackageEntry& entry);
