@@ -34,6 +34,8 @@ expect "no new tree" 2 "--new names no tree" --old "$old"
 expect "a tree that is no folder" 1 "the new tree $work/none is no folder" --old "$old" --new "$work/none"
 expect "a bad build" 1 "--build must be 0 to 32767, not \"40000\"" --old "$old" --new "$new" --build 40000
 expect "bad jobs" 2 "--jobs must be a number" --old "$old" --new "$new" --jobs x
+expect "a signing key without --sign" 2 "go with --sign" --old "$old" --new "$new" --sign-key "$old"
+expect "a signing file that is none" 1 "--sign $work/none.p12 is no file" --old "$old" --new "$new" --sign "$work/none.p12"
 
 mkdir -p "$work/mine"
 echo "mine" >"$work/mine/notes.txt"
