@@ -37,8 +37,13 @@ std::string WinePath(const fs::path& path) {
 // The backup question, the first that the demo updater asks once its package is staged.
 const std::string kQuestionText = "Do you want to backup your existing Orvane?";
 
-// The demo installation's registry key, below HKEY_LOCAL_MACHINE.
-const std::string kProductKey = R"(Software\Tormel\Orvane 7\)";
+// The demo installation's registry key, below HKEY_LOCAL_MACHINE, in each view of the
+// machine's Software key. The installer is a 32-bit program, whose values a 64-bit system
+// keeps in the 32-bit view: Software\Wow6432Node of the 64-bit view and of system.reg.
+std::string ProductKey(RegistryView view) {
+  return view == RegistryView::kThirtyTwoBit ? R"(Software\Wow6432Node\Tormel\Orvane 7\)"
+                                             : R"(Software\Tormel\Orvane 7\)";
+}
 
 // The native build: the prefix is laid out and its registry written here, the updater
 // runs directly and answers on its terminal.
@@ -71,11 +76,11 @@ class NativeInstallation : public Installation {
 
   void ReleaseAnswers() override { SendInputAndClose(started_, held_answers_); }
 
-  void SetRegistryValue(const std::string& subkey, const std::string& name,
-                        const std::string& value) override {
-    RemoveRegistryValue(subkey, name);
+  void SetRegistryValue(const std::string& subkey, const std::string& name, const std::string& value,
+                        RegistryView view) override {
+    RemoveRegistryValue(subkey, name, view);
     std::string registry = ReadAll(prefix / "system.reg");
-    const std::string section = "[" + Escaped(kProductKey + subkey) + "]";
+    const std::string section = "[" + Escaped(ProductKey(view) + subkey) + "]";
     std::size_t at = registry.find(section);
     std::string line = "\"" + name + "\"=\"" + Escaped(value) + "\"\n";
     if (at == std::string::npos) {
@@ -86,9 +91,9 @@ class NativeInstallation : public Installation {
     std::ofstream(prefix / "system.reg", std::ios::binary | std::ios::trunc) << registry;
   }
 
-  void RemoveRegistryValue(const std::string& subkey, const std::string& name) override {
+  void RemoveRegistryValue(const std::string& subkey, const std::string& name, RegistryView view) override {
     std::string registry = ReadAll(prefix / "system.reg");
-    const std::size_t section = registry.find("[" + Escaped(kProductKey + subkey) + "]");
+    const std::size_t section = registry.find("[" + Escaped(ProductKey(view) + subkey) + "]");
     if (section == std::string::npos) return;
     const std::size_t line = registry.find("\"" + name + "\"=", section);
     if (line == std::string::npos) return;
@@ -193,13 +198,13 @@ class WindowsInstallation : public Installation {
     return run;
   }
 
-  void SetRegistryValue(const std::string& subkey, const std::string& name,
-                        const std::string& value) override {
-    Wine({"reg", "add", "HKLM\\" + kProductKey + subkey, "/v", name, "/d", value, "/f"});
+  void SetRegistryValue(const std::string& subkey, const std::string& name, const std::string& value,
+                        RegistryView view) override {
+    Wine({"reg", "add", "HKLM\\" + ProductKey(view) + subkey, "/v", name, "/d", value, "/f"});
   }
 
-  void RemoveRegistryValue(const std::string& subkey, const std::string& name) override {
-    Wine({"reg", "delete", "HKLM\\" + kProductKey + subkey, "/v", name, "/f"});
+  void RemoveRegistryValue(const std::string& subkey, const std::string& name, RegistryView view) override {
+    Wine({"reg", "delete", "HKLM\\" + ProductKey(view) + subkey, "/v", name, "/f"});
   }
 
   fs::path StandIn() const override { return build / "tools" / "standin" / "orvane7_standin.exe"; }

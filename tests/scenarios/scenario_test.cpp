@@ -354,7 +354,11 @@ TEST_P(Scenario, UnknownBuild) {
 }
 
 TEST_P(Scenario, MissingRegistryValues) {
+  // Its 32-bit installer's User_Dir is gone; the one a 64-bit program left in the 64-bit
+  // view of the machine's Software key is not the installation's, and is not read.
   installation->RemoveRegistryValue("User", "User_Dir");
+  installation->SetRegistryValue("User", "User_Dir", R"(C:\Program Files\Orvane 7\User)",
+                                 RegistryView::kSixtyFourBit);
   EXPECT_EQ(Run({}).messages,
             std::vector<std::string>{"Orvane Updater: The Orvane updater could not be initialized"});
   // The package was staged before the folders were looked up; a run that stops before
