@@ -101,6 +101,17 @@ class NativeInstallation : public Installation {
     std::ofstream(prefix / "system.reg", std::ios::binary | std::ios::trunc) << registry;
   }
 
+  fs::path DemoUpdater() const override { return QZ_UPDATER; }
+
+  UpdaterRun RunCopy(const fs::path& program, const std::vector<std::string>& answers,
+                     const fs::path& current_folder, const std::vector<std::string>& environment) override {
+    std::vector<std::string> variables = Environment();
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    started_ = StartProgram({program.string()}, variables, Input(answers), std::chrono::seconds(90),
+                            InputEnd::kClosed, current_folder.string());
+    return Wait();
+  }
+
   fs::path StandIn() const override { return QZ_STANDIN; }
 
  protected:
@@ -207,6 +218,14 @@ class WindowsInstallation : public Installation {
     Wine({"reg", "delete", "HKLM\\" + ProductKey(view) + subkey, "/v", name, "/f"});
   }
 
+  fs::path DemoUpdater() const override { return UpdaterProgram(Updater::kDemo); }
+
+  UpdaterRun RunCopy(const fs::path& program, const std::vector<std::string>& answers,
+                     const fs::path& current_folder, const std::vector<std::string>& environment) override {
+    StartDriver(program, answers, {}, environment, current_folder);
+    return Wait();
+  }
+
   fs::path StandIn() const override { return build / "tools" / "standin" / "orvane7_standin.exe"; }
 
  protected:
@@ -246,6 +265,13 @@ class WindowsInstallation : public Installation {
   fs::path HoldFile() const { return prefix / "drive_c" / "hold-answers"; }
 
   void Start(const std::vector<std::string>& answers, Updater updater, const fs::path& hold = {}) {
+    StartDriver(UpdaterProgram(updater), answers, hold, {}, {});
+  }
+
+  // The UI driver running `program`, from the driver's current folder, which the program
+  // inherits.
+  void StartDriver(const fs::path& program, const std::vector<std::string>& answers, const fs::path& hold,
+                   const std::vector<std::string>& environment, const fs::path& current_folder) {
     std::string list;
     for (const std::string& answer : answers) list += (list.empty() ? "" : ",") + answer;
     static int runs = 0;  // one record per run, also for two installations on one prefix
@@ -261,8 +287,11 @@ class WindowsInstallation : public Installation {
       argv.push_back(WinePath(hold));
     }
     argv.push_back("--");
-    argv.push_back(WinePath(UpdaterProgram(updater)));
-    started_ = StartProgram(argv, Environment(), "");
+    argv.push_back(WinePath(program));
+    std::vector<std::string> variables = Environment();
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    started_ = StartProgram(argv, variables, "", std::chrono::seconds(90), InputEnd::kClosed,
+                            current_folder.string());
   }
 
   StartedProgram started_;

@@ -53,6 +53,14 @@ class Installation {
   virtual bool StartHeldAtQuestion(const std::vector<std::string>& answers) = 0;
   virtual void ReleaseAnswers() = 0;
 
+  // The demo updater of this build, as it was built, and a run of a copy of it that lies
+  // elsewhere (`program`, in the prefix), started from the current folder `current_folder`
+  // with `environment` ("NAME=value") added; answers and messages as for Run.
+  virtual std::filesystem::path DemoUpdater() const = 0;
+  virtual UpdaterRun RunCopy(const std::filesystem::path& program, const std::vector<std::string>& answers,
+                             const std::filesystem::path& current_folder,
+                             const std::vector<std::string>& environment) = 0;
+
   // The stand-in application of this build, as it was built.
   virtual std::filesystem::path StandIn() const = 0;
   // The updated edition of the main executable that the demo package brings.
