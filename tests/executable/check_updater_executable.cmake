@@ -80,8 +80,9 @@ else()
   endif()
 endif()
 
-file(STRINGS ${PARAMETER_FILE} build_line REGEX "^version=")
-string(REGEX REPLACE "^version=([0-9]+).*" "\\1" build "${build_line}")
+# The [Build] "version" line, as the profile reader takes it: blanks around, any letter case.
+file(STRINGS ${PARAMETER_FILE} build_line REGEX "^[ \t]*[Vv][Ee][Rr][Ss][Ii][Oo][Nn][ \t]*=")
+string(REGEX REPLACE "^[^=]*=[ \t]*([0-9]+).*" "\\1" build "${build_line}")
 if(NOT build MATCHES "^[0-9]+$")
   message(FATAL_ERROR "${PARAMETER_FILE} names no build")
 endif()
