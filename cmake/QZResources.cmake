@@ -1,14 +1,17 @@
 # Turns resources/strings.txt into the form each backend compiles: a STRINGTABLE script
 # for windres, or a C++ table for the native build; and, for both, the header
 # common/text_ids.h under `ids_folder`, which names every id (TextId::k<Name>) so that the
-# code never retypes a number. Runs at configure time; CMake re-configures when the text
-# file changes.
+# code never retypes a number. The Windows build also gets string_texts.rh, every text as
+# QZ_TEXT_<Name> for other resource scripts (the version resource, resources/version.rc);
+# the global property QZ_STRING_TEXTS_RH names it. Runs at configure time; CMake
+# re-configures when the text file changes.
 function(qz_generate_string_table source ids_folder out_var)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(STRINGS ${source} lines ENCODING UTF-8)
   set(rc "STRINGTABLE\nBEGIN\n")
   set(cpp "// Generated from resources/strings.txt; do not edit.\n#include \"platform/posix/string_table.h\"\n\nnamespace qz::platform::posix {\n\nconst StringTableEntry kStringTable[] = {\n")
   set(ids "// Generated from resources/strings.txt; do not edit.\n// The ids of the string table, by the names the table gives them.\n#pragma once\n\nnamespace qz {\n\nenum class TextId : unsigned {\n")
+  set(rh "// Generated from resources/strings.txt; do not edit.\n// The string table's texts by their names, for resource scripts.\n")
   set(count 0)
   foreach(line IN LISTS lines)
     if(line MATCHES "^#" OR line STREQUAL "")
@@ -26,6 +29,7 @@ function(qz_generate_string_table source ids_folder out_var)
     string(REPLACE "\"" "\"\"" rc_text "${text}")
     string(REPLACE "\\" "\\\\" rc_text "${rc_text}")
     string(APPEND rc "  ${id}, \"${rc_text}\"\n")
+    string(APPEND rh "#define QZ_TEXT_${name} \"${rc_text}\"\n")
     string(APPEND cpp "    {${id}, \"${c_text}\"},\n")
     math(EXPR count "${count} + 1")
   endforeach()
@@ -36,6 +40,8 @@ function(qz_generate_string_table source ids_folder out_var)
   if(WIN32)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/strings.rc)
     file(CONFIGURE OUTPUT ${out} CONTENT "${rc}" @ONLY)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/string_texts.rh CONTENT "${rh}" @ONLY)
+    set_property(GLOBAL PROPERTY QZ_STRING_TEXTS_RH ${CMAKE_CURRENT_BINARY_DIR}/string_texts.rh)
   else()
     set(out ${CMAKE_CURRENT_BINARY_DIR}/string_table.cpp)
     file(CONFIGURE OUTPUT ${out} CONTENT "${cpp}" @ONLY)

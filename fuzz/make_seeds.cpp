@@ -139,7 +139,8 @@ void ProfileSeeds(const fs::path& output, const qz::package_tool::PackageFiles& 
 }
 
 // The registry of the demo installation, as tools/make-demo-installation writes it into
-// the prefix's system.reg, and the user.reg that gives the temporary folder.
+// the prefix's system.reg (its 32-bit installer's values in Software\Wow6432Node, where the
+// updater reads them), and the user.reg that gives the temporary folder.
 void RegistrySeeds(const fs::path& output) {
   Corpus corpus(output, "registry_text");
   const std::string application = "C:\\\\Program Files\\\\Orvane 7";
@@ -150,13 +151,13 @@ void RegistrySeeds(const fs::path& output) {
       {{"Tools", "Tools_Dir"}, {"", application + "\\\\Tools"}},
       {{"User", "User_Dir"}, {"", application + "\\\\User"}}};
   for (const auto& value : values) {
-    system_reg += std::string("\n[Software\\\\Tormel\\\\Orvane 7\\\\") + value[0].first + "] 1700000000\n#time=1d9\n\"" +
+    system_reg += std::string("\n[Software\\\\Wow6432Node\\\\Tormel\\\\Orvane 7\\\\") + value[0].first + "] 1700000000\n#time=1d9\n\"" +
                   value[0].second + "\"=\"" + value[1].second + "\"\n";
   }
   system_reg += "\n[Software\\\\Fuzz\\\\Forms] 1700000000\n\"Binary\"=hex:01,02,ff,\\\n  00\n"
                 "\"Number\"=dword:0000001f\n\"Expand\"=str(2):\"%SystemRoot%\\\\x\\xe9\\\\\"\n"
                 "@=hex(7):61,00,00,00,62,00,00,00,00,00\n";
-  corpus.Add("system_reg", SeedWriter().U8(0).Text("Software\\Tormel\\Orvane 7\\Tools").Text("Tools_Dir")
+  corpus.Add("system_reg", SeedWriter().U8(0).Text("Software\\Wow6432Node\\Tormel\\Orvane 7\\Tools").Text("Tools_Dir")
                                .Text("C:\\Program Files\\Orvane 7\\Tools").Rest(system_reg));
   const std::string user_reg =
       "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"

@@ -1,9 +1,13 @@
 // The registry: reading one value of a key, as the installer of the application left it.
 //
 // Key paths are relative to the hive ("Software\Tormel\Orvane 7\Tools"); key and value
-// names match without regard to letter case. The posix backend reads Wine's text registry
-// files of its prefix (HKEY_LOCAL_MACHINE is <prefix>/system.reg, HKEY_CURRENT_USER
-// <prefix>/user.reg) and never writes them.
+// names match without regard to letter case. HKEY_LOCAL_MACHINE is read in its 32-bit view,
+// where the application's installer, a 32-bit program, wrote its values: on 64-bit Windows
+// (and in a 64-bit Wine prefix) "Software\..." is then "Software\Wow6432Node\..." of the
+// 64-bit view, and a value only the 64-bit view holds is missing. HKEY_CURRENT_USER has one
+// view. The posix backend reads Wine's text registry files of its prefix
+// (HKEY_LOCAL_MACHINE is <prefix>/system.reg, HKEY_CURRENT_USER <prefix>/user.reg) and
+// never writes them.
 #pragma once
 
 #include <cstddef>

@@ -37,8 +37,13 @@ std::string WinePath(const fs::path& path) {
 // The backup question, the first that the demo updater asks once its package is staged.
 const std::string kQuestionText = "Do you want to backup your existing Orvane?";
 
-// The demo installation's registry key, below HKEY_LOCAL_MACHINE.
-const std::string kProductKey = R"(Software\Tormel\Orvane 7\)";
+// The demo installation's registry key, below HKEY_LOCAL_MACHINE, in each view of the
+// machine's Software key. The installer is a 32-bit program, whose values a 64-bit system
+// keeps in the 32-bit view: Software\Wow6432Node of the 64-bit view and of system.reg.
+std::string ProductKey(RegistryView view) {
+  return view == RegistryView::kThirtyTwoBit ? R"(Software\Wow6432Node\Tormel\Orvane 7\)"
+                                             : R"(Software\Tormel\Orvane 7\)";
+}
 
 // The native build: the prefix is laid out and its registry written here, the updater
 // runs directly and answers on its terminal.
@@ -71,11 +76,11 @@ class NativeInstallation : public Installation {
 
   void ReleaseAnswers() override { SendInputAndClose(started_, held_answers_); }
 
-  void SetRegistryValue(const std::string& subkey, const std::string& name,
-                        const std::string& value) override {
-    RemoveRegistryValue(subkey, name);
+  void SetRegistryValue(const std::string& subkey, const std::string& name, const std::string& value,
+                        RegistryView view) override {
+    RemoveRegistryValue(subkey, name, view);
     std::string registry = ReadAll(prefix / "system.reg");
-    const std::string section = "[" + Escaped(kProductKey + subkey) + "]";
+    const std::string section = "[" + Escaped(ProductKey(view) + subkey) + "]";
     std::size_t at = registry.find(section);
     std::string line = "\"" + name + "\"=\"" + Escaped(value) + "\"\n";
     if (at == std::string::npos) {
@@ -86,14 +91,25 @@ class NativeInstallation : public Installation {
     std::ofstream(prefix / "system.reg", std::ios::binary | std::ios::trunc) << registry;
   }
 
-  void RemoveRegistryValue(const std::string& subkey, const std::string& name) override {
+  void RemoveRegistryValue(const std::string& subkey, const std::string& name, RegistryView view) override {
     std::string registry = ReadAll(prefix / "system.reg");
-    const std::size_t section = registry.find("[" + Escaped(kProductKey + subkey) + "]");
+    const std::size_t section = registry.find("[" + Escaped(ProductKey(view) + subkey) + "]");
     if (section == std::string::npos) return;
     const std::size_t line = registry.find("\"" + name + "\"=", section);
     if (line == std::string::npos) return;
     registry.erase(line, registry.find('\n', line) + 1 - line);
     std::ofstream(prefix / "system.reg", std::ios::binary | std::ios::trunc) << registry;
+  }
+
+  fs::path DemoUpdater() const override { return QZ_UPDATER; }
+
+  UpdaterRun RunCopy(const fs::path& program, const std::vector<std::string>& answers,
+                     const fs::path& current_folder, const std::vector<std::string>& environment) override {
+    std::vector<std::string> variables = Environment();
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    started_ = StartProgram({program.string()}, variables, Input(answers), std::chrono::seconds(90),
+                            InputEnd::kClosed, current_folder.string());
+    return Wait();
   }
 
   fs::path StandIn() const override { return QZ_STANDIN; }
@@ -195,13 +211,21 @@ class WindowsInstallation : public Installation {
     return run;
   }
 
-  void SetRegistryValue(const std::string& subkey, const std::string& name,
-                        const std::string& value) override {
-    Wine({"reg", "add", "HKLM\\" + kProductKey + subkey, "/v", name, "/d", value, "/f"});
+  void SetRegistryValue(const std::string& subkey, const std::string& name, const std::string& value,
+                        RegistryView view) override {
+    Wine({"reg", "add", "HKLM\\" + ProductKey(view) + subkey, "/v", name, "/d", value, "/f"});
   }
 
-  void RemoveRegistryValue(const std::string& subkey, const std::string& name) override {
-    Wine({"reg", "delete", "HKLM\\" + kProductKey + subkey, "/v", name, "/f"});
+  void RemoveRegistryValue(const std::string& subkey, const std::string& name, RegistryView view) override {
+    Wine({"reg", "delete", "HKLM\\" + ProductKey(view) + subkey, "/v", name, "/f"});
+  }
+
+  fs::path DemoUpdater() const override { return UpdaterProgram(Updater::kDemo); }
+
+  UpdaterRun RunCopy(const fs::path& program, const std::vector<std::string>& answers,
+                     const fs::path& current_folder, const std::vector<std::string>& environment) override {
+    StartDriver(program, answers, {}, environment, current_folder);
+    return Wait();
   }
 
   fs::path StandIn() const override { return build / "tools" / "standin" / "orvane7_standin.exe"; }
@@ -245,6 +269,13 @@ class WindowsInstallation : public Installation {
   fs::path HoldFile() const { return prefix / "drive_c" / "hold-answers"; }
 
   void Start(const std::vector<std::string>& answers, Updater updater, const fs::path& hold = {}) {
+    StartDriver(UpdaterProgram(updater), answers, hold, {}, {});
+  }
+
+  // The UI driver running `program`, from the driver's current folder, which the program
+  // inherits.
+  void StartDriver(const fs::path& program, const std::vector<std::string>& answers, const fs::path& hold,
+                   const std::vector<std::string>& environment, const fs::path& current_folder) {
     std::string list;
     for (const std::string& answer : answers) list += (list.empty() ? "" : ",") + answer;
     static int runs = 0;  // one record per run, also for two installations on one prefix
@@ -260,8 +291,11 @@ class WindowsInstallation : public Installation {
       argv.push_back(WinePath(hold));
     }
     argv.push_back("--");
-    argv.push_back(WinePath(UpdaterProgram(updater)));
-    started_ = StartProgram(argv, Environment(), "");
+    argv.push_back(WinePath(program));
+    std::vector<std::string> variables = Environment();
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    started_ = StartProgram(argv, variables, "", std::chrono::seconds(90), InputEnd::kClosed,
+                            current_folder.string());
   }
 
   StartedProgram started_;

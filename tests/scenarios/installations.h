@@ -20,6 +20,10 @@ enum class Build { kNative, kWindows };
 // made from that update's new tree to a later one.
 enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand, kTrees, kLaterTrees };
 
+// The views of the machine's Software key on a 64-bit system: the 32-bit one, where 32-bit
+// programs (the application's installer) write, and the 64-bit one.
+enum class RegistryView { kThirtyTwoBit, kSixtyFourBit };
+
 class Installation {
  public:
   // Ends the application if a scenario that started it stopped before ending it.
@@ -30,10 +34,12 @@ class Installation {
   // Runs an updater with the answers a user gives, in order; messages are
   // "<caption>: <text>" lines.
   virtual UpdaterRun Run(const std::vector<std::string>& answers, Updater updater = Updater::kDemo) = 0;
-  // Changes the installer's registry values (HKEY_LOCAL_MACHINE\Software\Tormel\Orvane 7).
-  virtual void SetRegistryValue(const std::string& subkey, const std::string& name,
-                                const std::string& value) = 0;
-  virtual void RemoveRegistryValue(const std::string& subkey, const std::string& name) = 0;
+  // Changes the installer's registry values (HKEY_LOCAL_MACHINE\Software\Tormel\Orvane 7),
+  // in the view where its 32-bit installer writes them unless told otherwise.
+  virtual void SetRegistryValue(const std::string& subkey, const std::string& name, const std::string& value,
+                                RegistryView view = RegistryView::kThirtyTwoBit) = 0;
+  virtual void RemoveRegistryValue(const std::string& subkey, const std::string& name,
+                                   RegistryView view = RegistryView::kThirtyTwoBit) = 0;
   // Starts the application from its folder and waits until it is up (its window shown,
   // its running mutex held); it runs until EndApplication, which tells it to end and
   // waits until it has (its report then lies in its folder).
@@ -47,6 +53,14 @@ class Installation {
   // updater waits. False when the question did not come.
   virtual bool StartHeldAtQuestion(const std::vector<std::string>& answers) = 0;
   virtual void ReleaseAnswers() = 0;
+
+  // The demo updater of this build, as it was built, and a run of a copy of it that lies
+  // elsewhere (`program`, in the prefix), started from the current folder `current_folder`
+  // with `environment` ("NAME=value") added; answers and messages as for Run.
+  virtual std::filesystem::path DemoUpdater() const = 0;
+  virtual UpdaterRun RunCopy(const std::filesystem::path& program, const std::vector<std::string>& answers,
+                             const std::filesystem::path& current_folder,
+                             const std::vector<std::string>& environment) = 0;
 
   // The stand-in application of this build, as it was built.
   virtual std::filesystem::path StandIn() const = 0;

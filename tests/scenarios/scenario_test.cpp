@@ -380,7 +380,11 @@ TEST_P(Scenario, UnknownBuild) {
 }
 
 TEST_P(Scenario, MissingRegistryValues) {
+  // Its 32-bit installer's User_Dir is gone; the one a 64-bit program left in the 64-bit
+  // view of the machine's Software key is not the installation's, and is not read.
   installation->RemoveRegistryValue("User", "User_Dir");
+  installation->SetRegistryValue("User", "User_Dir", R"(C:\Program Files\Orvane 7\User)",
+                                 RegistryView::kSixtyFourBit);
   EXPECT_EQ(Run({}).messages,
             std::vector<std::string>{"Orvane Updater: The Orvane updater could not be initialized"});
   // The package was staged before the folders were looked up; a run that stops before
@@ -650,6 +654,75 @@ TEST_P(Scenario, TheMainExecutableAndTheParameterFileAreChangedOnlyUnderTheirOwn
   EXPECT_TRUE(ReadFile(other_name) == installed["Orvane7.exe"]) << "the other name changed with the installation's";
   EXPECT_EQ(ReadFile(victim), "victim");
   EXPECT_TRUE(fs::is_symlink(work / "QZUpdate.ini"));
+}
+
+// The Windows build as a user gets it: signed, downloaded into a folder that anyone may
+// write, and started from another such folder, both holding DLLs planted under the names of
+// the system libraries that are not known DLLs (lz32.dll, comctl32.dll), where Windows would
+// look for them first. Wine prefers its own copies unless told to take such files as native
+// DLLs first ("n,b"), as Windows does. None is loaded (each one leaves a mark beside itself
+// when it is), and the signed updater completes the update.
+TEST_P(Scenario, ASignedUpdaterStartedFromADownloadFolderLoadsNoLibraryPlantedThere) {
+  if (GetParam() == Build::kNative) GTEST_SKIP() << "the native build loads no Windows libraries and is not signed";
+  // Folders of drive C:, not the prefix's "Downloads", which Wine links to the host's home.
+  const fs::path downloaded = installation->prefix / "drive_c" / "Downloaded";
+  const fs::path current = installation->prefix / "drive_c" / "Current";
+  const fs::path signing = installation->prefix / "signing";
+  for (const fs::path& folder : {downloaded, current, signing}) fs::create_directories(folder);
+  const fs::path updater = downloaded / "QZUpdate.exe";
+  fs::copy_file(installation->DemoUpdater(), updater);
+
+  // A throw-away code-signing certificate in a password-protected PKCS#12 file; the password
+  // reaches the tool in its environment.
+  const std::string in_signing = "cd '" + signing.string() + "' && ";
+  ASSERT_EQ(std::system((in_signing + "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=QZ Scenario Signer' "
+                                      "-addext extendedKeyUsage=codeSigning -keyout key.pem -out cert.pem 2>/dev/null && "
+                                      "QZ_SIGN_PASSWORD=scenario openssl pkcs12 -export -inkey key.pem -in cert.pem "
+                                      "-out signer.p12 -passout env:QZ_SIGN_PASSWORD")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("QZ_SIGN_PASSWORD=scenario '" + std::string(QZ_SOURCE_DIR) + "/tools/sign-updater' --pkcs12 '" +
+                         (signing / "signer.p12").string() + "' --ca-file '" + (signing / "cert.pem").string() + "' '" +
+                         updater.string() + "'")
+                            .c_str()),
+            0);
+  EXPECT_EQ(std::system(("osslsigncode verify -in '" + updater.string() + "' -CAfile '" +
+                         (signing / "cert.pem").string() + "' >/dev/null 2>&1")
+                            .c_str()),
+            0)
+      << "the updater's copy carries no signature that verifies";
+
+  const fs::path planted = fs::path(QZ_WINDOWS_BUILD_DIR) / "tests" / "scenarios" / "planted";
+  const fs::path control = installation->prefix / "drive_c" / "Control";
+  fs::create_directories(control);
+  for (const fs::path& folder : {downloaded, current, control}) {
+    for (const char* library : {"lz32.dll", "comctl32.dll"}) fs::copy_file(planted / library, folder / library);
+  }
+  const std::string native_first = "WINEDLLOVERRIDES=lz32,comctl32=n,b;mscoree,mshtml=";
+  const auto marks = [](const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".loaded") found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  // A program that imports the two libraries, started beside them, loads them.
+  fs::copy_file(planted / "qz_planted_importer.exe", control / "importer.exe");
+  StartedProgram importer = StartProgram({"wine", (control / "importer.exe").string()},
+                                         {"WINEPREFIX=" + installation->prefix.string(), "WINEDEBUG=-all", native_first},
+                                         "", std::chrono::seconds(60), InputEnd::kClosed, control.string());
+  EXPECT_EQ(WaitForProgram(importer).exit_code, 0);
+  EXPECT_EQ(marks(control), (std::vector<std::string>{"COMCTL32.dll.loaded", "LZ32.dll.loaded"}))
+      << "the planted libraries are not loaded where they are planted: the updater's run below proves nothing";
+
+  const UpdaterRun run = installation->RunCopy(updater, {"Yes"}, current, {native_first});
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(marks(downloaded), std::vector<std::string>{}) << "a library planted beside the updater was loaded";
+  EXPECT_EQ(marks(current), std::vector<std::string>{}) << "a library planted in the current folder was loaded";
+  EXPECT_EQ(Status(), kUpdated);
+  ExpectUpdated();
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);

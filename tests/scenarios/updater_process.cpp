@@ -27,7 +27,8 @@ std::vector<std::string> MessageLines(const std::string& terminal) {
 
 StartedProgram StartProgram(const std::vector<std::string>& argv,
                             const std::vector<std::string>& environment, const std::string& input,
-                            std::chrono::seconds limit, InputEnd input_end) {
+                            std::chrono::seconds limit, InputEnd input_end,
+                            const std::string& working_folder) {
   StartedProgram program;
   int in_pipe[2];
   int out_pipe[2];
@@ -46,6 +47,7 @@ StartedProgram StartProgram(const std::vector<std::string>& argv,
     close(in_pipe[1]);
     close(out_pipe[0]);
     for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+    if (!working_folder.empty() && chdir(working_folder.c_str()) != 0) _exit(126);
     std::vector<char*> args;
     for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
     args.push_back(nullptr);

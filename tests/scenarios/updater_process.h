@@ -27,11 +27,12 @@ struct StartedProgram {
 // open for SendInputAndClose.
 enum class InputEnd { kClosed, kOpen };
 
-// Starts `argv` with `environment` ("NAME=value") added and `input` on its standard input.
+// Starts `argv` with `environment` ("NAME=value") added and `input` on its standard input,
+// in `working_folder` (empty: the test's own current folder).
 StartedProgram StartProgram(const std::vector<std::string>& argv,
                             const std::vector<std::string>& environment, const std::string& input,
                             std::chrono::seconds limit = std::chrono::seconds(90),
-                            InputEnd input_end = InputEnd::kClosed);
+                            InputEnd input_end = InputEnd::kClosed, const std::string& working_folder = "");
 
 // Reads the program's output until it holds `text`; false when the program's output ended
 // or the program's time ran out first. What was read stays the run's.

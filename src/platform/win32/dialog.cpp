@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/system_libraries.h"
+
 #undef DispatchMessage
 
 namespace qz::platform {
@@ -36,7 +38,13 @@ HWND Window(DialogHandle dialog) { return reinterpret_cast<HWND>(dialog.value())
 
 }  // namespace
 
-void PrepareCommonControls() { InitCommonControls(); }
+// comctl32.dll, which registers the progress bar's window class, from the system folder
+// (system_libraries.h): the version 5 controls that the dialog has always been drawn with,
+// since the executable's manifest names no other version.
+void PrepareCommonControls() {
+  static const auto init = win32::SystemFunction<decltype(InitCommonControls)>(L"comctl32.dll", "InitCommonControls");
+  if (init != nullptr) init();
+}
 
 DialogHandle CreateProgressDialog(const DialogHandlers& dialog_handlers) {
   handlers = dialog_handlers;

@@ -12,12 +12,21 @@ HKEY RootKey(RegistryHive hive) {
   return hive == RegistryHive::kLocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
+// The application's installer is a 32-bit program: on 64-bit Windows the system kept what
+// it wrote under HKEY_LOCAL_MACHINE\Software in the 32-bit view (Software\Wow6432Node),
+// which a 64-bit program reads only when it asks for that view. HKEY_CURRENT_USER\Software
+// is one view for both, so its keys are opened as they are. On 32-bit Windows the flag is
+// ignored.
+REGSAM ViewOf(RegistryHive hive) {
+  return hive == RegistryHive::kLocalMachine ? KEY_WOW64_32KEY : 0;
+}
+
 // Closes the key on every way out.
 class OpenKey {
  public:
   OpenKey(RegistryHive hive, const std::string& path) {
-    opened_ = RegOpenKeyExA(RootKey(hive), path.c_str(), 0, KEY_QUERY_VALUE, &key_) ==
-              ERROR_SUCCESS;
+    opened_ = RegOpenKeyExA(RootKey(hive), path.c_str(), 0, KEY_QUERY_VALUE | ViewOf(hive),
+                            &key_) == ERROR_SUCCESS;
   }
   ~OpenKey() {
     if (opened_) RegCloseKey(key_);

@@ -18,14 +18,18 @@ using test::ImportedRegistry;
 std::u16string Repeated(char16_t c, std::size_t count) { return std::u16string(count, c); }
 
 // Every value type the installer could have used, the escapes Wine writes, and values
-// at the size limit. The key is deleted first, so each run starts from this file alone.
+// at the size limit. The machine's values are where a 32-bit installer's land on a 64-bit
+// system, the 32-bit view (Software\Wow6432Node of the 64-bit view, which the 64-bit
+// registry editor writes by that name). The keys are deleted first, so each run starts from
+// this file alone.
 std::u16string TestRegistryFile() {
   return u"Windows Registry Editor Version 5.00\n"
          u"\n"
          u"[-HKEY_LOCAL_MACHINE\\Software\\QZ Registry Test]\n"
+         u"[-HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\QZ Registry Test]\n"
          u"[-HKEY_CURRENT_USER\\Software\\QZ Registry Test]\n"
          u"\n"
-         u"[HKEY_LOCAL_MACHINE\\Software\\QZ Registry Test\\Values]\n"
+         u"[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\QZ Registry Test\\Values]\n"
          u"\"Plain\"=\"D:\\\\Apps\\\\Orvane 7\\\\User\"\n"
          u"\"Empty\"=\"\"\n"
          u"\"Ansi\"=\"caf\u00e9 \u20ac5 \u0153\"\n"
@@ -43,8 +47,12 @@ std::u16string TestRegistryFile() {
          u"\"Fits\"=\"" + Repeated(u'x', 1023) + u"\"\n"
          u"\"TooLong\"=\"" + Repeated(u'y', 1024) + u"\"\n"
          u"\n"
-         u"[HKEY_LOCAL_MACHINE\\Software\\QZ Registry Test\\Values\\Sub]key]\n"
+         u"[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\QZ Registry Test\\Values\\Sub]key]\n"
          u"\"Inner\"=\"in the subkey\"\n"
+         u"\n"
+         u"[HKEY_LOCAL_MACHINE\\Software\\QZ Registry Test\\Values]\n"
+         u"\"Plain\"=\"the 64-bit view's\"\n"
+         u"\"Only64\"=\"written by a 64-bit installer\"\n"
          u"\n"
          u"[HKEY_CURRENT_USER\\Software\\QZ Registry Test\\Values]\n"
          u"\"Plain\"=\"C:\\\\Users\\\\me\\\\User\"\n";
@@ -112,6 +120,10 @@ TEST(ReadRegistryValue, GivesWhatTheAnsiReadGivesForWhatTheEditorWrote) {
       {.name = "a missing key", .key = "Software\\QZ Registry Test\\Absent", .value_name = "Plain"},
       {.name = "a key only the other hive has", .hive = RegistryHive::kCurrentUser,
        .key = "Software\\QZ Registry Test\\Values\\Sub]key", .value_name = "Inner"},
+      {.name = "a machine value only the 64-bit view holds", .value_name = "Only64"},
+      {.name = "the 32-bit view named by its place in the 64-bit view",
+       .key = "Software\\Wow6432Node\\QZ Registry Test\\Values", .value_name = "Plain",
+       .expected = Bytes({"D:\\Apps\\Orvane 7\\User\0", 22})},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);

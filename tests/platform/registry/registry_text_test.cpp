@@ -152,7 +152,7 @@ class ReadRegistryValueFromPrefix : public ::testing::Test {
 };
 
 TEST_F(ReadRegistryValueFromPrefix, ReadsEachHiveFromItsFileAsTheAnsiReadGivesIt) {
-  Write("system.reg", File("[Software\\\\T] 1\n\"S\"=\"caf\\xe9\"\n\"E\"=str(2):\"%x%\"\n"
+  Write("system.reg", File("[Software\\\\Wow6432Node\\\\T] 1\n\"S\"=\"caf\\xe9\"\n\"E\"=str(2):\"%x%\"\n"
                            "\"M\"=str(7):\"a\\0\"\n\"B\"=hex:41,00,42,00\n\"D\"=dword:01020304\n"
                            "\"U\"=hex(1):41,00,42,00\n\"O\"=hex(1):41,00,42\n"));
   Write("user.reg", File("[Software\\\\T] 1\n\"S\"=\"user\"\n"));
@@ -172,10 +172,48 @@ TEST_F(ReadRegistryValueFromPrefix, ReadsEachHiveFromItsFileAsTheAnsiReadGivesIt
 
 TEST_F(ReadRegistryValueFromPrefix, RefusesAValueLargerThanAllowedAfterConversion) {
   // Stored as 10 bytes of UTF-16, read as 5 ANSI bytes: the limit counts what the read gives.
-  Write("system.reg", File("[Software\\\\T] 1\n\"S\"=\"abcd\"\n"));
+  Write("system.reg", File("[Software\\\\Wow6432Node\\\\T] 1\n\"S\"=\"abcd\"\n"));
   EXPECT_EQ(ReadRegistryValue(RegistryHive::kLocalMachine, "Software\\T", "S", 5),
             std::string("abcd\0", 5));
   EXPECT_EQ(ReadRegistryValue(RegistryHive::kLocalMachine, "Software\\T", "S", 4), std::nullopt);
+}
+
+// The machine's Software key is read where a 32-bit installer's values are, as the Windows
+// build reads it with KEY_WOW64_32KEY (the table of registry_test.cpp holds both against
+// Wine): in a 64-bit prefix its Wow6432Node, in a 32-bit one the key itself.
+TEST_F(ReadRegistryValueFromPrefix, ReadsTheMachinesSoftwareInTheThirtyTwoBitView) {
+  const std::string keys =
+      "[Software\\\\T] 1\n\"S\"=\"64\"\n\"Only64\"=\"64\"\n"
+      "[Software\\\\Wow6432Node\\\\T] 1\n\"S\"=\"32\"\n"
+      "[System\\\\T] 1\n\"S\"=\"system\"\n";
+  Write("user.reg", File("[Software\\\\T] 1\n\"S\"=\"user\"\n"));
+  struct ViewCase {
+    std::string_view name;
+    std::string_view architecture;
+    RegistryHive hive;
+    std::string_view key;
+    std::string_view value_name;
+    std::optional<std::string> expected;
+  };
+  constexpr auto kMachine = RegistryHive::kLocalMachine;
+  const ViewCase cases[] = {
+      {"a 64-bit prefix: the 32-bit view", "win64", kMachine, "Software\\T", "S", std::string("32\0", 3)},
+      {"without regard to case", "win64", kMachine, "SOFTWARE\\t", "S", std::string("32\0", 3)},
+      {"a value only the 64-bit view holds", "win64", kMachine, "Software\\T", "Only64", std::nullopt},
+      {"the 32-bit view by its name", "win64", kMachine, "Software\\Wow6432Node\\T", "S",
+       std::string("32\0", 3)},
+      {"a key outside Software has one view", "win64", kMachine, "System\\T", "S",
+       std::string("system\0", 7)},
+      {"the user's Software has one view", "win64", RegistryHive::kCurrentUser, "Software\\T", "S",
+       std::string("user\0", 5)},
+      {"a 32-bit prefix has one view", "win32", kMachine, "Software\\T", "S", std::string("64\0", 3)},
+  };
+  for (const ViewCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=" +
+                            std::string(c.architecture) + "\n\n" + keys);
+    EXPECT_EQ(ReadRegistryValue(c.hive, c.key, c.value_name, 1024), c.expected);
+  }
 }
 
 TEST_F(ReadRegistryValueFromPrefix, FindsNothingWithoutTheHiveFile) {
