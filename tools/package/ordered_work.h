@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -15,9 +16,15 @@
 
 namespace qz::package_tool {
 
-// The threads to work on: one per processor the machine reports, at most eight (each
-// piece holds whole files in memory).
-inline unsigned WorkThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+// The threads to work on: QZPACKAGE_THREADS when it is a number from 1 to 64, else one per
+// processor the machine reports, at most eight (each piece holds whole files in memory).
+inline unsigned WorkThreads() {
+  if (const char* given = std::getenv("QZPACKAGE_THREADS")) {
+    const int threads = std::atoi(given);
+    if (threads >= 1 && threads <= 64) return static_cast<unsigned>(threads);
+  }
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
 
 // Runs work(i) for every i below `count` on up to `threads` threads and hands each result
 // to take(i, result) on the calling thread, in the order of i, as soon as it and every

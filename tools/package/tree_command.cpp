@@ -222,9 +222,14 @@ MainExecutableOptions MainExecutableOptionsOf(const TreeArguments& arguments) {
   return options;
 }
 
+// A share in percent, one decimal, or two below one percent ("0.05%"), and never 0 for a
+// part that is not.
 std::string Percent(std::uint64_t part, std::uint64_t whole) {
   if (whole == 0) return "all";
-  const std::uint64_t tenths = (part * 1000 + whole / 2) / whole;
+  const std::uint64_t hundredths = std::max<std::uint64_t>((part * 10000 + whole / 2) / whole, part > 0 ? 1 : 0);
+  const auto digits = [](std::uint64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+  if (hundredths < 100) return "0." + digits(hundredths) + "%";
+  const std::uint64_t tenths = (hundredths + 5) / 10;
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
