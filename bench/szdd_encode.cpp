@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "szdd_encoder.h"
@@ -19,12 +18,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: szdd_encode INPUT OUTPUT [--greedy]\n", stderr);
     return 1;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  // Read in one piece, as mscompress's time covers its reading too.
+  std::ifstream in(argv[1], std::ios::binary | std::ios::ate);
+  std::vector<std::uint8_t> data(in ? static_cast<std::size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  if (!in || !in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
     std::fprintf(stderr, "szdd_encode: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<std::uint8_t> compressed =
       qz::szdd::EncodeSzdd(data, '_', greedy ? qz::szdd::Parse::kGreedy : qz::szdd::Parse::kOptimal);
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
