@@ -3,10 +3,10 @@
 //
 //   delta_corpus_measure OLD NEW PATCH_OUT SZDD_OUT
 //
-// Makes the delta patch from OLD to NEW and compresses it as the package ships it (SZDD),
-// proves it through the updater's own patcher, and compresses NEW on its own as a
-// replacement would ship. Writes the compressed patch to PATCH_OUT and the compressed NEW
-// to SZDD_OUT, and prints one line:
+// Makes the delta patch from OLD to NEW and stores it as the package ships it (the payload
+// record: SZDD-compressed or as it stands, whichever is smaller), proves it through the
+// updater's own patcher, and SZDD-compresses NEW on its own. Writes the patch's record to
+// PATCH_OUT and the compressed NEW to SZDD_OUT, and prints one line:
 //   <patch bytes> <patch seconds> <szdd bytes> <szdd seconds> <greedy szdd bytes> proved|FAILED
 // Times are user CPU seconds. The patch time covers making and compressing the patch; the
 // proof is not timed. Exits with 1 when the proof fails.
@@ -20,6 +20,7 @@
 
 #include "patch_proof.h"
 #include "patch_writer.h"
+#include "payload_record.h"
 #include "szdd_encoder.h"
 
 namespace {
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
 
   double start = UserSeconds();
   const Bytes patch = qz::patch::MakeDeltaPatch(old_image, new_image);
-  const Bytes shipped_patch = qz::szdd::EncodeSzdd(patch);
+  const Bytes shipped_patch = qz::package_tool::StoredRecord(patch, '_');
   const double patch_seconds = UserSeconds() - start;
 
   start = UserSeconds();

@@ -1,5 +1,6 @@
-// Decoding speed of SZDD files: the LZ expansion library's decoder (posix backend), read
-// the way the updater reads a chunk, against libmspack's SZDD decompressor.
+// Speed of SZDD files: the LZ expansion library's decoder (posix backend), read the way the
+// updater reads a chunk, against libmspack's SZDD decompressor; and the package tool's
+// encoder, both parses.
 //
 // The sample is 4 MB shaped like a program file (text, zeros, tables, noise), compressed
 // by the project's encoder. Our side reads the file through LzOpenRead/LzRead in
@@ -78,6 +79,19 @@ void BM_LzLibrary(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample.plain.size()));
 }
 BENCHMARK(BM_LzLibrary)->Unit(benchmark::kMillisecond);
+
+// The encoder, as the package tool compresses a record.
+void BM_Encode(benchmark::State& state) {
+  const Sample& sample = TheSample();
+  const auto parse = state.range(0) == 0 ? qz::szdd::Parse::kOptimal : qz::szdd::Parse::kGreedy;
+  for (auto _ : state) {
+    const Bytes compressed = qz::szdd::EncodeSzdd(sample.plain, 'e', parse);
+    benchmark::DoNotOptimize(compressed.data());
+  }
+  state.SetLabel(parse == qz::szdd::Parse::kOptimal ? "optimal" : "greedy");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample.plain.size()));
+}
+BENCHMARK(BM_Encode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // libmspack's I/O over memory: "in" is the compressed sample, "out" counts what it gets.
 struct MemoryFile {

@@ -88,8 +88,9 @@ PackageFixture PayloadFault(std::string name, Bytes payload, std::vector<std::st
 }  // namespace
 
 PackageFixture AcceptedPackage() {
+  // The second record is stored as it stands: the expansion passes it through.
   return {"Accepted", std::string(kParameterFile), std::string(kManifest),
-          PayloadWithSecondChunk(SecondChunk()), {}};
+          PayloadWithSecondChunk(Text("a tool, stored as it stands")), {}};
 }
 
 PackageFixture WithRecords(PackageFixture package, int records) {
@@ -182,15 +183,14 @@ std::vector<PackageFixture> RefusedPackages() {
       ManifestFault("DestPatchOutputInAnotherSection", "File5Dest=Old.hlp", "File5Dest=Orvane7.exeTemp",
                     {"manifest.ini: [Help] entry 5 (Dest \"Orvane7.exeTemp\"): the Dest is another Dest",
                      "; the other is [Core] entry 1 (Dest \"Orvane7.exe\")"}),
-      // The payload: records that fill it exactly, each a whole SZDD file of mode "A".
+      // The payload: records that fill it exactly, each one that begins with the SZDD magic a
+      // whole SZDD file of mode "A" (as it stands the library would misread it).
       PayloadFault("LengthFieldCutShort", length_cut_short,
                    {"payload.bin: record 3 (temp4.cab) at byte ", ": its length field is cut short (2 of 4 bytes)"}),
       PayloadFault("RecordPastTheEnd", past_the_end,
                    {"payload.bin: record 2 (temp3.cab) at byte ", " runs past the end of the payload"}),
-      PayloadFault("RecordNotCompressed", PayloadWithSecondChunk(Text("a tool, not compressed")),
-                   {"payload.bin: record 2 (temp3.cab) at byte ", ": lacks the SZDD magic"}),
       PayloadFault("RecordTooShortForAHeader", PayloadWithSecondChunk(Bytes(SecondChunk().begin(), SecondChunk().begin() + 13)),
-                   {"payload.bin: record 2 (temp3.cab) at byte ", ": holds 13 bytes, too few for an SZDD header"}),
+                   {"payload.bin: record 2 (temp3.cab) at byte ", ": begins with the SZDD magic but holds 13 bytes, too few for an SZDD header"}),
       PayloadFault("RecordOfAnotherMode", PayloadWithSecondChunk(other_mode),
                    {"payload.bin: record 2 (temp3.cab) at byte ", ": has the compression mode 66"}),
       PayloadFault("RecordOverstatesItsLength", PayloadWithSecondChunk(overstated),

@@ -20,7 +20,8 @@ struct PackageFixture {
 };
 
 // Five entries over "Core", "Tools", "Template" and "Help" (stored in the order the package
-// tool stores them, "Help" before "Template"), two chunks, build 391.
+// tool stores them, "Help" before "Template"), two chunks (an SZDD file and plain bytes),
+// build 391.
 PackageFixture AcceptedPackage();
 
 PackageFixture WithRecords(PackageFixture package, int records);

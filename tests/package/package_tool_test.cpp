@@ -2,12 +2,14 @@
 // whose records the updater splits, expands and applies back into the described files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "apply/delta_patch.h"
 #include "apply/file_slot.h"
+#include "noise.h"
 #include "package/payload_split.h"
 #include "package_contents.h"
 #include "package_description.h"
@@ -24,7 +26,9 @@ namespace tool = qz::package_tool;
 
 // Sections out of their stored order, "Template" and "Help" among them (walked in the
 // other order than stored), a section given twice, names in other letter case, every
-// action, a Dest with a blank and one with a leading backslash.
+// action, a Dest with a blank and one with a leading backslash; last, content that SZDD
+// cannot make smaller (a replacement and a patch) and content that begins with an SZDD
+// header.
 constexpr std::string_view kDescription = R"(# a small package
 build 391
 command "C:\Program Files\Orvane\Orvane7.exe" /updated
@@ -41,6 +45,10 @@ delete  \Presets\Old.ini
 replace "Presets\New One.ini"  "new/New One.ini"
 section Core
 replace Late.txt     new/Late.txt
+section Filters
+replace Noise.bin    new/Noise.bin
+patch   Spliced.bin  old/Spliced.bin new/Spliced.bin
+replace Looks.szd    new/Looks.szd
 )";
 
 const tool::Definitions kDefinitions{{"EXE", "made/Orvane7.exe"}};
@@ -51,7 +59,21 @@ std::map<std::string, Bytes> SourceFiles() {
   Bytes new_library = old_library;
   new_library[1000] ^= 0xFF;
   new_library.insert(new_library.begin() + 2000, {'n', 'e', 'w'});
+  // A patch that is mostly the 3000 new bytes spliced in.
+  const Bytes old_spliced = Noise(8000, 2);
+  Bytes new_spliced = old_spliced;
+  const Bytes spliced_in = Noise(3000, 3);
+  new_spliced.insert(new_spliced.begin() + 4000, spliced_in.begin(), spliced_in.end());
+  // A whole SZDD header of mode "A" before bytes that do not compress: stored as they
+  // stand, they would be decoded.
+  Bytes looks_compressed = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', '_', 0xD0, 0x07, 0, 0};
+  const Bytes noise = Noise(2000, 4);
+  looks_compressed.insert(looks_compressed.end(), noise.begin(), noise.end());
   return {
+      {"new/Noise.bin", Noise(6000, 1)},
+      {"old/Spliced.bin", old_spliced},
+      {"new/Spliced.bin", new_spliced},
+      {"new/Looks.szd", looks_compressed},
       {"made/Orvane7.exe", ToBytes("MZ the main executable")},
       {"old/Lib.dll", old_library},
       {"new/Lib.dll", new_library},
@@ -88,14 +110,17 @@ TEST(PackageTool, WritesTheManifestAndTheParameterFile) {
             "[Filters]\r\n"
             "File6Dest=\\Presets\\Old.ini\r\nFile6Flag=3\r\n"
             "File7CAB=temp6.cab\r\nFile7Dest=Presets\\New One.ini\r\nFile7Flag=4\r\n"
-            "NumFiles=2\r\n"
+            "File8CAB=temp7.cab\r\nFile8Dest=Noise.bin\r\nFile8Flag=4\r\n"
+            "File9CAB=temp8.cab\r\nFile9Dest=Spliced.bin\r\nFile9Flag=1\r\n"
+            "File10CAB=temp9.cab\r\nFile10Dest=Looks.szd\r\nFile10Flag=4\r\n"
+            "NumFiles=5\r\n"
             "[Dict]\r\nNumFiles=0\r\n"
             "[Extras]\r\nNumFiles=0\r\n"
             "[Color Inks]\r\nNumFiles=0\r\n"
             "[Color Profiles]\r\nNumFiles=0\r\n"
             "[Tutorial]\r\nNumFiles=0\r\n"
             "[Wizards]\r\nNumFiles=0\r\n"
-            "[General]\r\nTotalFiles=7\r\n");
+            "[General]\r\nTotalFiles=10\r\n");
   EXPECT_EQ(package.parameter_file,
             "[Build]\r\nversion=391\r\n"
             "[General]\r\nCommand=\"C:\\Program Files\\Orvane\\Orvane7.exe\" /updated\r\n");
@@ -119,6 +144,24 @@ Bytes Expand(const std::string& path) {
   return content;
 }
 
+// Applies the patch that a chunk expands to on `old_image`, as the walk does, and gives the
+// output.
+Bytes Patched(const ScratchFolder& work, const std::string& chunk, const Bytes& old_image) {
+  WriteBytes(work / "patch~pch", Expand(work / chunk));
+  WriteBytes(work / "old.bin", old_image);
+  FileSlot patch, old_file, output;
+  FillFileSlot(patch, work / "patch~pch", 0);
+  FillFileSlot(old_file, work / "old.bin", 0);
+  FillFileSlot(output, work / "old.binTemp", 0);
+  EXPECT_TRUE(ApplyDeltaPatch(patch, old_file, output)) << chunk;
+  return ReadBytes(work / "old.binTemp");
+}
+
+bool BeginsWithSzddMagic(const Bytes& bytes) {
+  const Bytes magic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
+  return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
+}
+
 TEST(PackageTool, PayloadRecordsBecomeTheDescribedFiles) {
   const tool::PackageFiles package = MakeSmallPackage();
   const std::map<std::string, Bytes> files = SourceFiles();
@@ -126,24 +169,30 @@ TEST(PackageTool, PayloadRecordsBecomeTheDescribedFiles) {
   ProgressState progress;
   StagedFiles staged;
   ASSERT_TRUE(SplitPayloadBytes(package.payload, work.path(), staged, progress, [](int) {}));
-  EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), 5)));
+  EXPECT_FALSE(pf::PathExists(ChunkPath(work.path(), 8)));
 
   // Replacements expand to the new files.
   EXPECT_EQ(Expand(work / "temp2.cab"), files.at("made/Orvane7.exe"));
   EXPECT_EQ(Expand(work / "temp4.cab"), files.at("new/Late.txt"));
   EXPECT_EQ(Expand(work / "temp5.cab"), files.at("new/Orvane.hlp"));
   EXPECT_EQ(Expand(work / "temp6.cab"), files.at("new/New One.ini"));
-
-  // The patch expands to a delta patch that turns the old library into the new one.
-  WriteBytes(work / "temp3.cab_", Expand(work / "temp3.cab"));
-  WriteBytes(work / "Lib.dll", files.at("old/Lib.dll"));
-  FileSlot patch, old_file, output;
-  FillFileSlot(patch, work / "temp3.cab_", 0);
-  FillFileSlot(old_file, work / "Lib.dll", 0);
-  FillFileSlot(output, work / "Lib.dllTemp", 0);
-  EXPECT_TRUE(ApplyDeltaPatch(patch, old_file, output));
-  EXPECT_EQ(ReadBytes(work / "Lib.dllTemp"), files.at("new/Lib.dll"));
+  EXPECT_EQ(Expand(work / "temp7.cab"), files.at("new/Noise.bin"));
+  EXPECT_EQ(Expand(work / "temp9.cab"), files.at("new/Looks.szd"));
+  // Patches expand to delta patches that turn the old files into the new ones.
+  EXPECT_EQ(Patched(work, "temp3.cab", files.at("old/Lib.dll")), files.at("new/Lib.dll"));
+  EXPECT_EQ(Patched(work, "temp8.cab", files.at("old/Spliced.bin")), files.at("new/Spliced.bin"));
   EXPECT_TRUE(RecordingUi::Shown().empty());
+
+  // A record is SZDD-compressed or what it carries as it stands, whichever is smaller:
+  // never larger than its bytes. Content that begins with the SZDD magic stays compressed.
+  const Bytes noise = ReadBytes(work / "temp7.cab");
+  EXPECT_TRUE(noise == files.at("new/Noise.bin")) << "the incompressible replacement is not stored as it stands";
+  const Bytes spliced = ReadBytes(work / "temp8.cab");
+  EXPECT_FALSE(BeginsWithSzddMagic(spliced)) << "the incompressible patch is not stored as it stands";
+  EXPECT_LT(spliced.size(), 3100u);
+  EXPECT_TRUE(BeginsWithSzddMagic(ReadBytes(work / "temp9.cab")));
+  EXPECT_TRUE(BeginsWithSzddMagic(ReadBytes(work / "temp5.cab")));
+  EXPECT_LT(ReadBytes(work / "temp5.cab").size(), files.at("new/Orvane.hlp").size());
 }
 
 struct BadDescription {

@@ -142,13 +142,12 @@ TEST_F(PayloadSplitTest, SplitsTheEmbeddedPayload) {
   EXPECT_TRUE(RecordingUi::Shown().empty());
   ExpectProgressAtRest();
 
-  // One chunk per record, each an SZDD file: put back together with their lengths, the
-  // chunks are the payload again. The package's chunk total is their number plus one.
+  // One chunk per record: put back together with their lengths, the chunks are the payload
+  // again. The package's chunk total is their number plus one.
   Bytes joined;
   int chunks = 0;
   for (; pf::PathExists(ChunkPath(work.path(), chunks)); ++chunks) {
     const Bytes chunk = ReadBytes(ChunkPath(work.path(), chunks));
-    EXPECT_EQ(Bytes(chunk.begin(), chunk.begin() + std::min<std::size_t>(4, chunk.size())), ToBytes("SZDD"));
     joined = Concat({joined, Record(chunk)});
   }
   EXPECT_EQ(joined, EmbeddedResource(1002));

@@ -233,12 +233,44 @@ TEST_P(Scenario, TypicalRunWithBackups) {
   EXPECT_EQ(ReportedArguments(report), std::vector<std::string>{});
 }
 
+// A payload record of a package the build made from the trees, by its Dest in "Tools":
+// its action and its bytes.
+struct ToolsRecord {
+  int action = 0;
+  std::string bytes;
+};
+
+ToolsRecord ToolsRecordOf(const fs::path& package, const std::string& dest) {
+  const std::string manifest = ReadFile(package / "manifest.ini");
+  std::smatch entry;
+  const std::regex keys("File(\\d+)CAB=temp(\\d+)\\.cab\r\nFile\\1Dest=" + dest + "\r\nFile\\1Flag=(\\d)\r\n");
+  EXPECT_TRUE(std::regex_search(manifest, entry, keys)) << dest << " has no entry with a chunk";
+  if (entry.empty()) return {};
+  const std::string payload = ReadFile(package / "payload.bin");
+  std::size_t at = 0;
+  for (int record = 2;; ++record) {
+    if (at + 4 > payload.size()) return {};
+    const std::size_t length = static_cast<std::uint8_t>(payload[at]) | static_cast<std::uint8_t>(payload[at + 1]) << 8 |
+                               static_cast<std::uint8_t>(payload[at + 2]) << 16 |
+                               static_cast<std::size_t>(static_cast<std::uint8_t>(payload[at + 3])) << 24;
+    if (record == std::stoi(entry[2])) return {std::stoi(entry[3]), payload.substr(at + 4, length)};
+    at += 4 + length;
+  }
+}
+
 // The package tool made this updater's package from the trees before and after the demo's
 // update (patches, replacements, a new file, deletions and the main executable, patched
 // from its blanked form): it turns an installation of the old tree into the new tree,
-// byte for byte, the main executable stamped with the package's build.
+// byte for byte, the main executable stamped with the package's build. Two files of noise
+// (a patch and a replacement that SZDD would make larger) are stored as they stand, so
+// their chunks reach the system's LZ expansion without an SZDD header.
 TEST_P(Scenario, AnUpdateMadeFromTwoTreesGivesTheNewTree) {
   const fs::path trees = installation->PackageTrees();
+  const std::string noise_files[] = {"Tools/Noise.bin", "Tools/Data.bin"};
+  for (const std::string& name : noise_files) {
+    fs::copy_file(trees / "old" / name, app / name);
+    installed[name] = ReadFile(app / name);
+  }
   ASSERT_TRUE(installed == AsInstalled(trees / "old")) << "the installation is not the old tree";
   const UpdaterRun run = Run({"No"}, Updater::kTrees);
   EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
@@ -251,6 +283,16 @@ TEST_P(Scenario, AnUpdateMadeFromTwoTreesGivesTheNewTree) {
   now.erase("Orvane7.report.txt");
   for (const auto& [name, content] : expected) EXPECT_TRUE(now[name] == content) << name << " is not the new tree's";
   for (const auto& [name, content] : now) EXPECT_EQ(expected.count(name), 1u) << name << " is not in the new tree";
+
+  // The records of the build that ran: each no larger than the bytes it carries.
+  const fs::path package = installation->build / "tests/scenarios/qz_tree_package/trees/package";
+  const ToolsRecord patch = ToolsRecordOf(package, "Noise.bin");
+  EXPECT_EQ(patch.action, 1);
+  EXPECT_NE(patch.bytes.substr(0, 4), "SZDD") << "the patch of noise is SZDD-compressed";
+  EXPECT_LT(patch.bytes.size(), 3100u);
+  const ToolsRecord replacement = ToolsRecordOf(package, "Data.bin");
+  EXPECT_EQ(replacement.action, 4);
+  EXPECT_TRUE(replacement.bytes == expected["Tools/Data.bin"]) << "the noise is not stored as it stands";
 }
 
 // Updates chain: the update made from the first one's new tree to a later tree accepts the

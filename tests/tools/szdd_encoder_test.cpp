@@ -3,7 +3,9 @@
 // input, and the optimal parse is never larger than the greedy one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,21 @@ Bytes RepeatedAt(std::size_t distance, std::size_t block_size, unsigned seed) {
   return data;
 }
 
+// 18 bytes, then 300 pieces that share only their first three bytes with them (a searcher
+// that gives up after a few hundred candidates of the same start never reaches the
+// first), then the 18 bytes again.
+Bytes LongestMatchBehindShorterOnes() {
+  const Bytes whole = Concat(ToBytes("MZ\x90"), RandomBytes(15, 8));
+  Bytes data = whole;
+  const Bytes filler = RandomBytes(300 * 5, 9);
+  for (std::size_t i = 0; i < 300; ++i) {
+    data.insert(data.end(), whole.begin(), whole.begin() + 3);
+    data.insert(data.end(), filler.begin() + static_cast<std::ptrdiff_t>(5 * i),
+                filler.begin() + static_cast<std::ptrdiff_t>(5 * i + 5));
+  }
+  return Concat(data, whole);
+}
+
 std::vector<Input> Inputs() {
   const std::string text =
       "It was the best of times, it was the worst of times, it was the age of wisdom, it "
@@ -69,9 +86,12 @@ std::vector<Input> Inputs() {
       {"LeadingBlanks", ToBytes("                  x  y")},
       {"BlanksPastTheWindow", Bytes(9000, ' ')},
       {"BlanksAfterData", Concat(RandomBytes(100, 7), Bytes(40, ' '))},
-      // The farthest match the window allows (4095 back) and one just past it.
-      {"MatchAtTheWindowsReach", RepeatedAt(4095, 18, 2)},
-      {"MatchJustOutOfReach", RepeatedAt(4096, 18, 3)},
+      // The farthest match the window allows (4096 back: the slot the decoder writes next,
+      // which it reads first) and one just past it.
+      {"MatchAtTheWindowsReach", RepeatedAt(4096, 18, 2)},
+      {"MatchJustOutOfReach", RepeatedAt(4097, 18, 3)},
+      // A whole match behind many that share only its first bytes.
+      {"LongestMatchBehindManyShorterOnes", LongestMatchBehindShorterOnes()},
       {"ExactlyOneWindow", RandomBytes(4096, 4)},
       {"OneWindowAndOne", RandomBytes(4097, 5)},
       {"Random", RandomBytes(50000, 6)},
@@ -108,8 +128,48 @@ TEST_P(SzddEncoderTest, OptimalParseIsNeverLargerThanGreedy) {
             EncodeSzdd(data, '_', Parse::kGreedy).size());
 }
 
+// The fewest bytes any SZDD file of `data` can have, from the format alone: the longest
+// match of every position is found among all earlier positions that start with the same
+// three bytes, at every distance the window offers (1 to 4096, the blanks before the data
+// included, a match may run into its own output), and the cheapest way to the end (a
+// literal 9 bits, a match 17) by a backward pass.
+std::size_t ShortestSzddSize(const Bytes& data) {
+  constexpr std::size_t kWindow = 4096;
+  Bytes flat(kWindow, ' ');
+  flat.insert(flat.end(), data.begin(), data.end());
+  const auto key = [&flat](std::size_t at) { return flat[at] | flat[at + 1] << 8 | flat[at + 2] << 16; };
+  std::map<int, std::vector<std::size_t>> starts;  // the positions of each three bytes, in order
+  std::vector<std::size_t> longest(data.size(), 0);
+  for (std::size_t at = 0; at + 3 <= flat.size(); ++at) {
+    std::vector<std::size_t>& same = starts[key(at)];
+    if (at >= kWindow) {
+      const std::size_t limit = std::min<std::size_t>(18, flat.size() - at);
+      std::size_t& best = longest[at - kWindow];
+      for (auto from = same.rbegin(); from != same.rend() && at - *from <= kWindow && best < limit; ++from) {
+        std::size_t length = 0;
+        while (length < limit && flat[*from + length] == flat[at + length]) ++length;
+        best = std::max(best, length);
+      }
+    }
+    same.push_back(at);
+  }
+  std::vector<std::uint64_t> bits(data.size() + 1, 0);
+  for (std::size_t i = data.size(); i-- > 0;) {
+    bits[i] = bits[i + 1] + 9;
+    for (std::size_t length = 3; length <= longest[i]; ++length) bits[i] = std::min(bits[i], bits[i + length] + 17);
+  }
+  return 14 + static_cast<std::size_t>((bits[0] + 7) / 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, SzddEncoderTest, ::testing::ValuesIn(Inputs()),
                          [](const auto& info) { return info.param.name; });
+
+// Every match the window offers counts: the optimal parse gives the shortest file.
+TEST(SzddOptimalParse, GivesTheShortestFile) {
+  for (const Input& input : Inputs()) {
+    EXPECT_EQ(EncodeSzdd(input.data).size(), ShortestSzddSize(input.data)) << input.name;
+  }
+}
 
 // Where greedy matching takes a long match that spoils the next one, the optimal parse
 // must do better, or it has quietly become greedy.

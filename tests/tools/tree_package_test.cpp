@@ -226,6 +226,9 @@ TEST_F(TreeEntries, AChangedFileIsAPatchOrAReplacementWhicheverRecordIsSmaller) 
   EXPECT_EQ(EntryFor(chosen, "Old.txt").action, tool::EntryAction::kDelete);
   EXPECT_FALSE(chosen.blanked_main_executable);
   EXPECT_NE(progress_.find("Tools\\Lib.dll: patch "), std::string::npos) << progress_;
+  // The report gives each record's real size: noise is stored as it stands.
+  EXPECT_NE(progress_.find("Tools\\Data.bin: patch "), std::string::npos) << progress_;
+  EXPECT_NE(progress_.find(" bytes, replacement 3000 bytes: replacement\n"), std::string::npos) << progress_;
   EXPECT_TRUE(RecordingUi::Shown().empty());
 }
 

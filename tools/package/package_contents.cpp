@@ -8,7 +8,7 @@
 #include "manifest_sections.h"
 #include "patch_proving.h"
 #include "patch_writer.h"
-#include "szdd_encoder.h"
+#include "payload_record.h"
 
 namespace qz::package_tool {
 
@@ -71,8 +71,8 @@ void AppendLittleEndian32(Bytes& bytes, std::uint32_t value) {
 }  // namespace
 
 Bytes ChunkRecord(const PackageEntry& entry, const Bytes& content) {
-  // The compressed file stores the last letter of the name it stands for.
-  return szdd::EncodeSzdd(content, entry.dest.back());
+  // The compressed form stores the last letter of the name it stands for.
+  return StoredRecord(content, entry.dest.back());
 }
 
 Bytes EntryRecord(const PackageEntry& entry, const FileReader& read_file) {

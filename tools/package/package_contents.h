@@ -41,7 +41,8 @@ std::string ParameterFileText(const PackageDescription& description);
 std::string ManifestText(const PackageDescription& description);
 
 // The payload record of an entry with a chunk whose content (what the chunk expands to)
-// is given: the content SZDD-compressed.
+// is given: the content SZDD-compressed or as it stands, whichever is smaller
+// (payload_record.h).
 Bytes ChunkRecord(const PackageEntry& entry, const Bytes& content);
 
 // The payload record of an entry with a chunk, as its description makes it: the new file

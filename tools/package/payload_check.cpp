@@ -1,7 +1,5 @@
 #include "payload_check.h"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 
 #include "chunk_names.h"
@@ -35,21 +33,17 @@ std::uint64_t ExpandedLength(std::span<const std::uint8_t> record) {
   return length;
 }
 
-// What is wrong with one record, or nothing. The expansion library would pass a file that
-// is not SZDD-compressed through as it stands: the package tool never makes one, so such
-// a record is a damaged one.
+// What is wrong with one record, or nothing. The expansion library passes a file without
+// the SZDD magic through as it stands: such a record is plain and expands to its own
+// bytes. One that begins with the magic is taken for a compressed file, and must be a
+// whole one that the updater expands.
 std::optional<std::string> RecordProblem(std::span<const std::uint8_t> record) {
+  if (!posix::BeginsWithSzddMagic(record)) return std::nullopt;
   if (record.size() < posix::kSzddHeaderSize) {
-    return "holds " + std::to_string(record.size()) + " bytes, too few for an SZDD header (" +
-           std::to_string(posix::kSzddHeaderSize) + ")";
+    return "begins with the SZDD magic but holds " + std::to_string(record.size()) +
+           " bytes, too few for an SZDD header (" + std::to_string(posix::kSzddHeaderSize) + ")";
   }
   if (!posix::IsSzddHeader(record)) {
-    // The decoder's own test, asked again with the mode it expects, tells a wrong mode
-    // from a missing magic.
-    std::array<std::uint8_t, posix::kSzddHeaderSize> header;
-    std::copy_n(record.begin(), header.size(), header.begin());
-    header[kModeOffset] = 'A';
-    if (!posix::IsSzddHeader(header)) return std::string("lacks the SZDD magic");
     return "has the compression mode " + std::to_string(record[kModeOffset]) +
            "; the updater expands mode 'A' (65) only";
   }

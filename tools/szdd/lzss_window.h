@@ -21,9 +21,10 @@ inline constexpr std::size_t kWindowMask = kWindowSize - 1;
 inline constexpr std::size_t kFirstWritePosition = kWindowSize - 16;
 inline constexpr std::size_t kMinMatch = 3;
 inline constexpr std::size_t kMaxMatch = 18;  // four bits of length, plus three
-// One less than the window: the slot the decoder writes next is never read, whatever
-// order a decoder reads and writes a slot within one step.
-inline constexpr std::size_t kMaxDistance = kWindowSize - 1;
+// A whole window: a match may start at the slot the decoder writes next, which still holds
+// the byte written a window earlier, as every decoder of the format reads a byte of a
+// match before it writes it (byte by byte, so a match may also overlap its own output).
+inline constexpr std::size_t kMaxDistance = kWindowSize;
 
 // Item costs in bits: a control bit each, then one byte for a literal, two for a match.
 // Every match costs the same whatever its length and distance, which is what lets the

@@ -10,11 +10,11 @@ namespace {
 
 constexpr unsigned kHashBits = 16;
 constexpr std::int32_t kNoPosition = -1;
-// How many earlier positions with the same hash are tried (on program files, 256 gains
-// 0.4% of size for twice the time). Matches are at most 18 bytes,
-// so a search usually ends early on a full-length match; the limit only bounds the
-// searches that find none.
-constexpr int kMaxChainSteps = 64;
+// The ring of children holds every position a search can reach (a window back) and the
+// one being inserted.
+constexpr std::size_t kRingSize = 2 * kWindowSize;
+constexpr std::size_t kRingMask = kRingSize - 1;
+static_assert(kRingSize > kMaxDistance);
 
 // How many of the first `limit` bytes at `a` and `b` agree, eight at a time: the lowest
 // differing bit of two little-endian words is in their first differing byte.
@@ -36,11 +36,11 @@ std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size
 
 MatchFinder::MatchFinder(const std::vector<std::uint8_t>& sequence, std::size_t first_position)
     : sequence_(sequence),
-      heads_(std::size_t{1} << kHashBits, kNoPosition),
-      previous_(kWindowSize, kNoPosition) {
-  // Only the last window of blanks can be reached; those are the ones the ring keeps.
+      roots_(std::size_t{1} << kHashBits, kNoPosition),
+      children_(2 * kRingSize, kNoPosition) {
+  // Only the last window of blanks can be reached.
   const std::size_t from = first_position > kWindowSize ? first_position - kWindowSize : 0;
-  for (std::size_t position = from; position < first_position; ++position) Insert(position);
+  for (std::size_t position = from; position < first_position; ++position) Skip(position);
 }
 
 std::uint32_t MatchFinder::HashAt(std::size_t position) const {
@@ -49,46 +49,64 @@ std::uint32_t MatchFinder::HashAt(std::size_t position) const {
   return (key * 2654435761u) >> (32 - kHashBits);
 }
 
-void MatchFinder::Insert(std::size_t position) {
-  if (position + kMinMatch > sequence_.size()) return;
-  const std::uint32_t hash = HashAt(position);
-  previous_[position & kWindowMask] = heads_[hash];
-  heads_[hash] = static_cast<std::int32_t>(position);
+MatchFinder::Match MatchFinder::SearchNearTheEnd(std::size_t position) const {
+  Match best;
+  const std::size_t limit = sequence_.size() - position;
+  const std::size_t from = position > kMaxDistance ? position - kMaxDistance : 0;
+  for (std::size_t source = from; source < position && best.length < limit; ++source) {
+    const std::size_t length = CommonLength(sequence_.data() + source, sequence_.data() + position, limit);
+    if (length > best.length) best = {static_cast<std::uint32_t>(source), static_cast<std::uint32_t>(length)};
+  }
+  if (best.length < kMinMatch) best.length = 0;
+  return best;
 }
 
-MatchFinder::Match MatchFinder::LongestAt(std::size_t position) {
-  Match best;
-  if (position + kMinMatch > sequence_.size()) return best;
+MatchFinder::Match MatchFinder::SearchAndInsert(std::size_t position) {
+  if (sequence_.size() - position < kMaxMatch) return SearchNearTheEnd(position);
   const std::uint8_t* const here = sequence_.data() + position;
-  const std::size_t limit = std::min(kMaxMatch, sequence_.size() - position);
-  // Inside a long repeat the match one position on from the last full-length one is
-  // usually full-length again, and then nothing can beat it: no chain walk is needed.
-  if (last_.length == kMaxMatch && last_position_ + 1 == position) {
-    const std::size_t length = CommonLength(sequence_.data() + last_.source + 1, here, limit);
-    if (length == limit) best = {last_.source + 1, static_cast<std::uint32_t>(length)};
-  }
-  std::int32_t candidate = heads_[HashAt(position)];
-  if (best.length == limit) candidate = kNoPosition;
-  for (int step = 0; step < kMaxChainSteps && candidate != kNoPosition; ++step) {
-    const auto source = static_cast<std::size_t>(candidate);
-    if (position - source > kMaxDistance) break;
-    const std::uint8_t* const there = sequence_.data() + source;
-    // A candidate can only win if it agrees one byte past the best so far.
-    if (there[best.length] == here[best.length] || best.length == 0) {
-      const std::size_t length = CommonLength(there, here, limit);
-      if (length > best.length) {
-        best = {static_cast<std::uint32_t>(source), static_cast<std::uint32_t>(length)};
-        if (length == limit) break;
+  std::int32_t* const node = &children_[2 * (position & kRingMask)];
+  // Where the walk hangs the next position ordered before the new one, and after it, and
+  // how many bytes the new one shares with every position on each side so far.
+  std::int32_t* before = &node[0];
+  std::int32_t* after = &node[1];
+  std::size_t before_length = 0;
+  std::size_t after_length = 0;
+
+  std::int32_t& root = roots_[HashAt(position)];
+  std::int32_t candidate = root;
+  root = static_cast<std::int32_t>(position);
+  Match best;
+  while (candidate != kNoPosition && position - static_cast<std::size_t>(candidate) <= kMaxDistance) {
+    const std::uint8_t* const there = sequence_.data() + candidate;
+    std::int32_t* const pair = &children_[2 * (static_cast<std::size_t>(candidate) & kRingMask)];
+    // Every position between the two sides shares at least the shorter of their lengths.
+    std::size_t length = std::min(before_length, after_length);
+    length += CommonLength(there + length, here + length, kMaxMatch - length);
+    if (length > best.length) {
+      best = {static_cast<std::uint32_t>(candidate), static_cast<std::uint32_t>(length)};
+      if (length == kMaxMatch) {
+        // The new position takes this one's place, and its children.
+        *before = pair[0];
+        *after = pair[1];
+        if (best.length < kMinMatch) best.length = 0;
+        return best;
       }
     }
-    const std::int32_t next = previous_[source & kWindowMask];
-    if (next >= candidate) break;  // the ring slot was reused: the chain ends here
-    candidate = next;
+    if (there[length] < here[length]) {
+      *before = candidate;
+      before = &pair[1];
+      candidate = pair[1];
+      before_length = length;
+    } else {
+      *after = candidate;
+      after = &pair[0];
+      candidate = pair[0];
+      after_length = length;
+    }
   }
-  Insert(position);
+  *before = kNoPosition;
+  *after = kNoPosition;
   if (best.length < kMinMatch) best.length = 0;
-  last_ = best;
-  last_position_ = position;
   return best;
 }
 

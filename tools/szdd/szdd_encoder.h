@@ -13,8 +13,8 @@ namespace qz::szdd {
 
 // How the data is cut into literals and matches.
 enum class Parse {
-  kOptimal,  // the fewest bits the format allows for the matches found (the default)
-  kGreedy,   // the longest match wherever one starts: faster, a few percent larger
+  kOptimal,  // the fewest bits the format allows (the default)
+  kGreedy,   // the longest match wherever one starts: a few percent larger
 };
 
 // Compresses `data` into a whole SZDD file. `missing_char` is the last letter of the

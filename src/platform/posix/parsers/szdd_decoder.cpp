@@ -136,9 +136,12 @@ std::span<const std::uint8_t> SzddDecoder::Available() const {
 
 void SzddDecoder::Take(std::size_t count) { taken_ += std::min(count, write_ - taken_); }
 
+bool BeginsWithSzddMagic(std::span<const std::uint8_t> start) {
+  return start.size() >= kSzddMagic.size() && std::equal(kSzddMagic.begin(), kSzddMagic.end(), start.begin());
+}
+
 bool IsSzddHeader(std::span<const std::uint8_t> start) {
-  return start.size() >= kSzddHeaderSize && std::equal(kSzddMagic.begin(), kSzddMagic.end(), start.begin()) &&
-         start[kSzddMagic.size()] == kModeA;
+  return start.size() >= kSzddHeaderSize && BeginsWithSzddMagic(start) && start[kSzddMagic.size()] == kModeA;
 }
 
 }  // namespace qz::platform::posix

@@ -25,6 +25,11 @@ inline constexpr std::size_t kSzddHeaderSize = 14;
 // library decodes; a file that does not start so is read as it stands.
 bool IsSzddHeader(std::span<const std::uint8_t> start);
 
+// Whether the file's first bytes are the SZDD magic. Bytes meant to be read as they stand
+// must not start so: with a whole header behind it the system's library takes the file
+// for a compressed one (and refuses one of another mode instead of passing it through).
+bool BeginsWithSzddMagic(std::span<const std::uint8_t> start);
+
 class SzddDecoder {
  public:
   SzddDecoder();
