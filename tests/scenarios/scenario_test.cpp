@@ -299,6 +299,11 @@ TEST_P(Scenario, AnUpdateMadeFromTwoTreesGivesTheNewTree) {
 // main executable that the first one left (and no other: the installation before it is
 // refused, untouched), and its run leaves the later tree, byte for byte.
 TEST_P(Scenario, UpdatesMadeFromTreesChain) {
+  const fs::path trees = installation->PackageTrees();
+  for (const std::string name : {"Tools/Noise.bin", "Tools/Data.bin"}) {
+    fs::copy_file(trees / "old" / name, app / name);
+    installed[name] = ReadFile(app / name);
+  }
   const UpdaterRun refused = Run({}, Updater::kLaterTrees);
   EXPECT_EQ(refused.messages, std::vector<std::string>{"Orvane Error: Unknown Orvane Version."}) << refused.terminal;
   EXPECT_TRUE(Tree(app) == installed) << "the refused update changed the installation";

@@ -43,7 +43,7 @@ expect "a foreign output folder" 1 "holds notes.txt, which this tool never write
 [ "$(ls "$work/mine")" = "notes.txt" ] || { echo "FAILED: the foreign output folder was changed"; failures=$((failures + 1)); }
 
 # A plan builds and writes nothing; it names every change and the totals.
-expect "a plan" 0 "changes: 1 added, 2 deleted, 6 patched, 1 replaced" --old "$old" --new "$new" --check
+expect "a plan" 0 "changes: 1 added, 2 deleted, 7 patched, 2 replaced" --old "$old" --new "$new" --check
 expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --check
 expect "a plan, the whole tree" 0 "the whole new tree compressed: " --old "$old" --new "$new" --check
 [ ! -e "$work/update-391" ] || { echo "FAILED: a plan wrote an output folder"; failures=$((failures + 1)); }
