@@ -129,8 +129,18 @@ class WindowsMachine : public TrialMachine {
     fs::create_directories(prefix.parent_path());
     RunOrThrow(Quoted((source_ / "tools" / "make-demo-installation").string()) + " --wine " +
                Quoted(prefix.string()) + " " + Quoted(build_.string()) + " >/dev/null");
-    // Wine's null display driver: windows exist and can be clicked, nothing is shown.
-    Wine(prefix, {"reg", "add", R"(HKCU\Software\Wine\Drivers)", "/v", "Graphics", "/d", "null", "/f"});
+    // Wine's null display driver: windows exist and can be clicked, nothing is shown. Wine's
+    // registry tool now and then fails on a busy machine without a word while the prefix's
+    // server settles after the installation's import: it is given three tries.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        Wine(prefix, {"reg", "add", R"(HKCU\Software\Wine\Drivers)", "/v", "Graphics", "/d", "null", "/f"});
+        break;
+      } catch (const std::runtime_error&) {
+        if (attempt == 3) throw;
+      }
+      WaitForWine(prefix);
+    }
     WaitForWine(prefix);
   }
 
@@ -159,7 +169,10 @@ class WindowsMachine : public TrialMachine {
     arguments.insert(arguments.begin(), "wine");
     scenario::StartedProgram program = StartProgram(arguments, Environment(prefix), "", 60s);
     const UpdaterRun run = WaitForProgram(program);
-    if (run.exit_code != 0) throw std::runtime_error("wine " + arguments.at(1) + " failed: " + run.terminal);
+    if (run.exit_code != 0) {
+      throw std::runtime_error("wine " + arguments.at(1) + " failed (exit code " + std::to_string(run.exit_code) +
+                               "): " + run.terminal);
+    }
   }
 
   static void WaitForWine(const fs::path& prefix) {
