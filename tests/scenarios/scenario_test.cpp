@@ -662,6 +662,9 @@ TEST_P(Scenario, TheUpdatersFoldersAndFilesAreNeverReachedThroughALink) {
   EXPECT_EQ(Tree(victims), victim_files);
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
+  // The application started again has let go of its names once it reports: the next run
+  // must not find it running.
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
 
   // The journal as a link to a journal elsewhere, and as a pipe, which a read would wait
   // on for ever: neither is one the updater wrote.
