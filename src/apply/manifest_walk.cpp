@@ -94,8 +94,7 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   // The main executable's installation-data block is blanked after the backup (so the
   // copy holds the file as it was) and before the patch, which expects the blank block.
   // The blanking changes the file where it is, so its original is copied aside first.
-  const bool main_executable =
-      section == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
+  const bool main_executable = IsMainExecutableEntry(section, dest);
   SavedInstallationData saved;
   const std::string main_executable_path = MainExecutablePath(entry.walk.folders.application);
   if (main_executable) {

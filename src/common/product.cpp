@@ -9,4 +9,8 @@ std::string MainExecutablePath(std::string_view application_folder) {
   return CutToBuffer(std::string(application_folder) + "\\" + std::string(kMainExecutableName), 2048);
 }
 
+bool IsMainExecutableEntry(std::string_view section, std::string_view dest) {
+  return section == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
+}
+
 }  // namespace qz

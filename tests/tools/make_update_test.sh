@@ -42,6 +42,12 @@ echo "mine" >"$work/mine/notes.txt"
 expect "a foreign output folder" 1 "holds notes.txt, which this tool never writes" --old "$old" --new "$new" --out "$work/mine"
 [ "$(ls "$work/mine")" = "notes.txt" ] || { echo "FAILED: the foreign output folder was changed"; failures=$((failures + 1)); }
 
+# The default output folder is named after the build the new Orvane7.exe carries.
+mkdir -p "$work/update-391"
+echo "mine" >"$work/update-391/notes.txt"
+expect "the default output folder, foreign" 1 "update-391 holds notes.txt, which this tool never writes" --old "$old" --new "$new"
+rm -rf "$work/update-391"
+
 # A plan builds and writes nothing; it names every change and the totals.
 expect "a plan" 0 "changes: 1 added, 2 deleted, 7 patched, 2 replaced" --old "$old" --new "$new" --check
 expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --check
@@ -60,6 +66,7 @@ expect "the same tree twice, the earlier output" 1 "still holds the update made 
 cp -R "$new" "$work/no-main"
 rm "$work/no-main/Core/Orvane7.exe"
 expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --check
+expect "no main executable to name the output folder after" 1 "give --out FOLDER, or --build NUMBER" --old "$old" --new "$work/no-main"
 
 [ "$failures" -eq 0 ] && echo "make-update: every refusal and the plan held"
 exit $((failures > 0))

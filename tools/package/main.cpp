@@ -4,12 +4,15 @@
 //   qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER
 //   qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER
 //   qzpackage --check FOLDER
+//   qzpackage --carried-build MAIN_EXECUTABLE
 //
 // Writes QZUpdate.ini, manifest.ini and payload.bin (and accepted-builds.txt when the
 // description accepts base builds of its own) into the output folder (made when
 // missing), after checking the package with the updater's rules: a refused package
-// writes nothing. --check checks a package folder (package_check.h). Exits with 0, or
-// with 1 after a message on standard error.
+// writes nothing. --check checks a package folder (package_check.h). --carried-build
+// prints the build number a main executable carries, as the updater reads it (what the
+// vendor's script names an update after). Exits with 0, or with 1 after a message on
+// standard error.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "accepted_builds.h"
+#include "main_executable_checks.h"
 #include "package_check.h"
 #include "package_contents.h"
 #include "package_description.h"
@@ -34,7 +38,8 @@ using qz::package_tool::PackageError;
 constexpr std::string_view kUsage =
     "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n"
     "       qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER\n"
-    "       qzpackage --check FOLDER\n";
+    "       qzpackage --check FOLDER\n"
+    "       qzpackage --carried-build MAIN_EXECUTABLE\n";
 
 std::string ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,7 +58,8 @@ struct Arguments {
   qz::package_tool::Definitions definitions;
   fs::path description;
   fs::path output;
-  std::optional<fs::path> check;  // --check FOLDER
+  std::optional<fs::path> check;          // --check FOLDER
+  std::optional<fs::path> carried_build;  // --carried-build MAIN_EXECUTABLE
 };
 
 // False for a command line the tool does not understand.
@@ -69,13 +75,17 @@ bool ParseArguments(int argc, char** argv, Arguments& arguments) {
           std::string(definition.substr(equals + 1));
     } else if (argument == "--check" && i + 1 < argc) {
       arguments.check = fs::path(argv[++i]);
+    } else if (argument == "--carried-build" && i + 1 < argc) {
+      arguments.carried_build = fs::path(argv[++i]);
     } else if (argument.starts_with("-")) {
       return false;
     } else {
       positional.push_back(argument);
     }
   }
-  if (arguments.check) return positional.empty() && arguments.definitions.empty();
+  if (arguments.check || arguments.carried_build) {
+    return positional.empty() && arguments.definitions.empty() && !(arguments.check && arguments.carried_build);
+  }
   if (positional.size() != 2) return false;
   arguments.description = fs::path(positional[0]);
   arguments.output = fs::path(positional[1]);
@@ -114,6 +124,19 @@ void MakePackageFolder(const Arguments& arguments) {
   }
 }
 
+int PrintCarriedBuild(const fs::path& main_executable) {
+  try {
+    const std::string content = ReadWholeFile(main_executable);
+    const std::optional<int> build = qz::package_tool::StampedBuild(Bytes(content.begin(), content.end()));
+    if (!build) throw PackageError("carries no build number (no build marker followed by digits)");
+    std::cout << *build << "\n";
+    return 0;
+  } catch (const PackageError& error) {
+    std::cerr << "qzpackage: " << main_executable.string() << ": " << error.what() << "\n";
+    return 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,6 +149,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (arguments.check) return qz::package_tool::ReportPackageCheck(*arguments.check, std::cout, std::cerr);
+  if (arguments.carried_build) return PrintCarriedBuild(*arguments.carried_build);
   try {
     MakePackageFolder(arguments);
   } catch (const PackageError& error) {

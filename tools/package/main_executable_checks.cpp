@@ -6,7 +6,6 @@
 #include "apply/build_stamp.h"
 #include "common/marker_search.h"
 #include "common/product.h"
-#include "common/text.h"
 #include "discovery/base_build.h"
 #include "manifest_sections.h"
 
@@ -16,13 +15,11 @@ namespace {
 
 constexpr int kDigits = 5;
 
-// The main executable's file in a tree: the application folder's file named as the
-// updater names it, in any letter case.
+// The main executable's file in a tree: the one whose entry the walk would take for it.
 const TreeFile* FindMainExecutable(const InstallationTree& tree) {
   for (const TreeSection& section : tree.sections) {
-    if (section.name != kManifestSections[0].name) continue;
     for (const TreeFile& file : section.files) {
-      if (EqualsIgnoreAsciiCase(file.dest, kMainExecutableName)) return &file;
+      if (IsMainExecutableEntry(section.name, file.dest)) return &file;
     }
   }
   return nullptr;

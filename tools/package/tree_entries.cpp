@@ -4,9 +4,7 @@
 #include <set>
 
 #include "common/product.h"
-#include "common/text.h"
 #include "main_executable_blanking.h"
-#include "manifest_sections.h"
 #include "ordered_work.h"
 #include "patch_proving.h"
 #include "patch_writer.h"
@@ -14,12 +12,6 @@
 namespace qz::package_tool {
 
 namespace {
-
-// The walk blanks the main executable before it patches it: a patch in "Core" whose Dest
-// is its name in any letter case.
-bool IsMainExecutable(const TreeChange& change) {
-  return change.section == kManifestSections[0].name && EqualsIgnoreAsciiCase(change.dest, kMainExecutableName);
-}
 
 std::string Shown(const PackageEntry& entry) { return entry.section + "\\" + entry.dest; }
 
@@ -54,7 +46,7 @@ Decision DecideChange(const TreeChange& change, const FileReader& read_file,
   if (change.kind == TreeChangeKind::kAdded) {
     line += "new, " + std::to_string(record.size()) + " bytes";
   } else {
-    const bool main_executable = IsMainExecutable(change);
+    const bool main_executable = IsMainExecutableEntry(change.section, change.dest);
     const Bytes old_image = main_executable ? BlankedForPatching(read_file(change.old_source))
                                             : read_file(change.old_source);
     const Bytes patch = patch::MakeDeltaPatch(old_image, new_image);
