@@ -210,6 +210,12 @@ class Scenario : public ::testing::TestWithParam<Build> {
   std::map<std::string, std::string> installed;
 };
 
+// Scenarios of one build only. Natively: links on the host, which are not links to a
+// Windows program under Wine. Under Wine: the Windows libraries an updater loads and its
+// signature, which the native build has not.
+class NativeScenario : public Scenario {};
+class WindowsScenario : public Scenario {};
+
 TEST_P(Scenario, TypicalRunWithBackups) {
   const UpdaterRun run = Run({"Yes"});
   EXPECT_EQ(run.exit_code, 0) << run.terminal;
@@ -571,8 +577,7 @@ TEST_P(Scenario, AManifestSwappedAtTheQuestionNeverReachesTheInstallation) {
 // never written through, and the update completes. These are host links, the posix
 // backend's concern: Wine hides them from a Windows program (its DeleteFile removes what a
 // host link names), where Windows' own links are removed as links.
-TEST_P(Scenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
-  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
+TEST_P(NativeScenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
   const fs::path drive_c = installation->prefix / "drive_c";
   const std::string planted[] = {"work/temp3.cab", "work/QZUpdate.ini", "app/Readme.txt~new"};
   fs::create_directories(work);
@@ -629,8 +634,7 @@ TEST_P(Scenario, ADamagedJournalStopsTheRunAndChangesNothing) {
 // Links and other names at the folders and files the updater owns, each aimed at a victim
 // outside the installation, which must keep its bytes. Host links, so the native build's
 // alone (see above); Windows' reparse points get the same refusal from the same checks.
-TEST_P(Scenario, TheUpdatersFoldersAndFilesAreNeverReachedThroughALink) {
-  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
+TEST_P(NativeScenario, TheUpdatersFoldersAndFilesAreNeverReachedThroughALink) {
   const fs::path victims = installation->prefix / "drive_c" / "victims";
   const std::map<std::string, std::string> victim_files = {{"Orvane7.exe", "victim's exe"}, {"keep.txt", "keep"}};
   const auto make_victims = [&] {
@@ -687,8 +691,7 @@ TEST_P(Scenario, TheUpdatersFoldersAndFilesAreNeverReachedThroughALink) {
 // another name (an installation copied as hard links) becomes a file of its own first:
 // the other name keeps the old bytes. The parameter file put back as a link while the
 // question waits is left alone: [Status] is never written through it.
-TEST_P(Scenario, TheMainExecutableAndTheParameterFileAreChangedOnlyUnderTheirOwnName) {
-  if (GetParam() == Build::kWindows) GTEST_SKIP() << "host links are not links to a Windows program under Wine";
+TEST_P(NativeScenario, TheMainExecutableAndTheParameterFileAreChangedOnlyUnderTheirOwnName) {
   const fs::path other_name = installation->prefix / "drive_c" / "Orvane7 copy.exe";
   fs::create_hard_link(app / "Orvane7.exe", other_name);
   const fs::path victim = installation->prefix / "drive_c" / "victim.ini";
@@ -712,8 +715,7 @@ TEST_P(Scenario, TheMainExecutableAndTheParameterFileAreChangedOnlyUnderTheirOwn
 // look for them first. Wine prefers its own copies unless told to take such files as native
 // DLLs first ("n,b"), as Windows does. None is loaded (each one leaves a mark beside itself
 // when it is), and the signed updater completes the update.
-TEST_P(Scenario, ASignedUpdaterStartedFromADownloadFolderLoadsNoLibraryPlantedThere) {
-  if (GetParam() == Build::kNative) GTEST_SKIP() << "the native build loads no Windows libraries and is not signed";
+TEST_P(WindowsScenario, ASignedUpdaterStartedFromADownloadFolderLoadsNoLibraryPlantedThere) {
   // Folders of drive C:, not the prefix's "Downloads", which Wine links to the host's home.
   const fs::path downloaded = installation->prefix / "drive_c" / "Downloaded";
   const fs::path current = installation->prefix / "drive_c" / "Current";
@@ -776,6 +778,8 @@ TEST_P(Scenario, ASignedUpdaterStartedFromADownloadFolderLoadsNoLibraryPlantedTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, NativeScenario, ::testing::Values(Build::kNative), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, WindowsScenario, ::testing::Values(Build::kWindows), BuildName);
 
 }  // namespace
 }  // namespace qz::scenario
