@@ -135,6 +135,9 @@ endif()
 set(QZ_PACKAGE_DIR "" CACHE PATH
     "Package folder (QZUpdate.ini, manifest.ini, payload.bin) to embed in the updater; empty: the demo package")
 
+set(QZ_VENDOR_PACKAGE_DIR "" CACHE PATH
+    "Package folder of a vendor's update (tools/make-update): the build then has the target qz_vendor_updater, made only when asked for")
+
 set(QZ_PACKAGE_CHECKER "" CACHE FILEPATH
     "A package checker (qzpackagecheck) for the build machine; empty: the build makes one")
 set(QZ_HOST_CXX_COMPILER "" CACHE FILEPATH

@@ -4,9 +4,13 @@
 # tool refuses (an earlier output then stays as it was). Runs with the suite's package tool
 # and a cache of its own, so nothing is compiled.
 #
-#   make_update_test.sh SOURCE_DIR QZPACKAGE OLD_TREE NEW_TREE WORK_FOLDER
+#   make_update_test.sh SOURCE_DIR QZPACKAGE OLD_TREE NEW_TREE WORK_FOLDER [WINDOWS_BUILD]
+#
+# With WINDOWS_BUILD (a Windows build of the project), it then makes a whole update as a
+# vendor would on a machine that has built the project: that build's vendor target carries
+# the package, and nothing else is compiled.
 set -uo pipefail
-source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5
+source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-}
 rm -rf "$work"
 mkdir -p "$work"
 export MAKE_UPDATE_CACHE=$work/cache MAKE_UPDATE_QZPACKAGE=$qzpackage
@@ -67,6 +71,28 @@ cp -R "$new" "$work/no-main"
 rm "$work/no-main/Core/Orvane7.exe"
 expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --check
 expect "no main executable to name the output folder after" 1 "give --out FOLDER, or --build NUMBER" --old "$old" --new "$work/no-main"
+
+if [ -n "$windows_build" ] &&
+   ! grep -qE '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$windows_build/CMakeCache.txt"; then
+  echo "make-update: no whole update made: $windows_build is a build for debugging, which make-update does not ship"
+elif [ -n "$windows_build" ]; then
+  mkdir -p "$work/project"
+  ln -s "$windows_build" "$work/project/windows"
+  export MAKE_UPDATE_PROJECT_BUILDS=$work/project
+  expect "a whole update through the project's build" 0 "the update is in $work/update-391" --old "$old" --new "$new"
+  made=$work/update-391
+  for file in QZUpdate.exe package/QZUpdate.ini package/manifest.ini package/payload.bin \
+              package/accepted-builds.txt package/package.txt summary.txt; do
+    [ -s "$made/$file" ] || { echo "FAILED: the update lacks $file"; failures=$((failures + 1)); }
+  done
+  cmp -s "$made/QZUpdate.exe" "$windows_build/vendor-updater/QZUpdate.exe" ||
+    { echo "FAILED: the update's QZUpdate.exe is not the project build's"; failures=$((failures + 1)); }
+  grep -q "build 391 over build 390" "$made/summary.txt" ||
+    { echo "FAILED: the summary names no build:"; cat "$made/summary.txt"; failures=$((failures + 1)); }
+  [ ! -e "$work/cache/windows" ] ||
+    { echo "FAILED: make-update built an updater of its own beside the project's build"; failures=$((failures + 1)); }
+  [ ! -e "$work/update-391.partial" ] || { echo "FAILED: a partial output was left"; failures=$((failures + 1)); }
+fi
 
 [ "$failures" -eq 0 ] && echo "make-update: every refusal and the plan held"
 exit $((failures > 0))
