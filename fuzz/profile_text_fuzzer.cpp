@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 #include "platform/posix/parsers/profile_text.h"
 #include "platform/posix/parsers/profile_values.h"
 
@@ -39,8 +39,8 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
 
 bool SameEntry(std::string_view section_a, std::string_view key_a, std::string_view section_b,
                std::string_view key_b) {
-  return posix::EqualIgnoringCase(Trim(section_a), Trim(section_b)) &&
-         posix::EqualIgnoringCase(Trim(key_a), Trim(key_b));
+  return EqualsIgnoreAsciiCase(Trim(section_a), Trim(section_b)) &&
+         EqualsIgnoreAsciiCase(Trim(key_a), Trim(key_b));
 }
 
 void CheckReads(const std::string& text, std::string_view section, std::string_view key,

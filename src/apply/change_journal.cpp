@@ -13,6 +13,8 @@
 #include "apply/whole_file.h"
 #include "common/product.h"
 #include "common/text.h"
+#include "format/ascii.h"
+#include "format/windows_path.h"
 #include "platform/files.h"
 
 namespace qz {
@@ -44,16 +46,6 @@ std::string JournalPath(std::string_view application_folder) {
 
 std::string Beside(std::string_view destination, std::string_view suffix) {
   return std::string(destination) + std::string(suffix);
-}
-
-// Two spellings of one Windows path: letter case and doubled separators do not count.
-std::string PathKey(std::string_view path) {
-  std::string key;
-  for (char c : path) {
-    if (c == '\\' && !key.empty() && key.back() == '\\') continue;
-    key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return key;
 }
 
 // What an update leaves beside a destination while it works on it.
@@ -217,7 +209,7 @@ bool ChangeJournal::Append(std::string_view line) {
 }
 
 bool ChangeJournal::Recorded(const std::string& destination) const {
-  return keys_.count(PathKey(destination)) != 0;
+  return keys_.count(WindowsPathKey(destination)) != 0;
 }
 
 std::optional<std::string> ChangeJournal::LineFor(const std::string& destination) {
@@ -238,9 +230,9 @@ std::optional<std::string> ChangeJournal::LineFor(const std::string& destination
 
 void ChangeJournal::Remember(const std::string& destination, const std::string& line) {
   destinations_.push_back(destination);
-  keys_.insert(PathKey(destination));
+  keys_.insert(WindowsPathKey(destination));
   if (line.rfind(kOriginalTag, 0) == 0) {
-    original_keys_.insert(PathKey(destination));
+    original_keys_.insert(WindowsPathKey(destination));
   }
 }
 
@@ -259,7 +251,7 @@ bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
   std::vector<std::pair<std::string, std::string>> recorded;
   std::set<std::string> seen;
   for (const std::string& destination : destinations) {
-    if (Recorded(destination) || !seen.insert(PathKey(destination)).second) continue;
+    if (Recorded(destination) || !seen.insert(WindowsPathKey(destination)).second) continue;
     const std::optional<std::string> line = LineFor(destination);
     if (!line) continue;
     lines += *line + std::string(kLineEnd);
@@ -279,7 +271,7 @@ bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
 
 bool ChangeJournal::SetOriginalAside(const std::string& destination) {
   const std::string original = Beside(destination, kOriginalSuffix);
-  const bool has_original = original_keys_.count(PathKey(destination)) != 0;
+  const bool has_original = original_keys_.count(WindowsPathKey(destination)) != 0;
   if (!has_original || pf::PathExists(original)) return DiscardFile(destination);
   // Renamed, not copied: the original keeps its bytes and its attributes.
   return pf::MoveFile(destination, original) && !pf::PathExists(destination);
@@ -335,7 +327,7 @@ bool ChangeJournal::Commit() {
   // From here on the update is complete, whatever happens: a run that finds the journal
   // only removes these originals (one that cannot go now is removed then).
   for (const std::string& destination : destinations_) {
-    if (original_keys_.count(PathKey(destination)) != 0) {
+    if (original_keys_.count(WindowsPathKey(destination)) != 0) {
       static_cast<void>(DiscardFile(Beside(destination, kOriginalSuffix)));
     }
   }

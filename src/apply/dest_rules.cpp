@@ -5,6 +5,8 @@
 #include <map>
 
 #include "common/product.h"
+#include "format/ascii.h"
+#include "format/windows_path.h"
 #include "package/manifest.h"
 
 namespace qz {
@@ -37,19 +39,9 @@ constexpr std::array<std::string_view, 22> kDeviceNames = {
     "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Windows folds the letter case of names; ASCII letters fold the same on every machine.
-bool EqualFolded(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
-}
-
 bool EndsWithFolded(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && EqualFolded(name.substr(name.size() - suffix.size()), suffix);
+  return name.size() >= suffix.size() && EqualsIgnoreAsciiCase(name.substr(name.size() - suffix.size()), suffix);
 }
-
-bool IsAsciiLetter(char c) { return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z'; }
 
 bool IsForbidden(char c) {
   return static_cast<unsigned char>(c) < 0x20 || kForbiddenCharacters.find(c) != std::string_view::npos;
@@ -60,10 +52,8 @@ bool IsForbidden(char c) {
 bool IsDeviceName(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  return std::any_of(kDeviceNames.begin(), kDeviceNames.end(), [stem](std::string_view device) {
-    return std::equal(stem.begin(), stem.end(), device.begin(), device.end(),
-                      [](char a, char b) { return UpperAscii(a) == b; });
-  });
+  return std::any_of(kDeviceNames.begin(), kDeviceNames.end(),
+                     [stem](std::string_view device) { return EqualsIgnoreAsciiCase(stem, device); });
 }
 
 // What one name of the Dest breaks; `last` for the file's own name, which gets the suffixes.
@@ -84,10 +74,10 @@ DestRefusal CheckName(std::string_view name, bool last) {
 // are, and the walk puts its suffixed names beside a destination of any section.
 DestRefusal CheckOwnNames(std::string_view dest) {
   if (dest.front() == '\\') dest.remove_prefix(1);
-  if (EqualFolded(dest, kJournalName)) return DestRefusal::kJournal;
+  if (EqualsIgnoreAsciiCase(dest, kJournalName)) return DestRefusal::kJournal;
   std::string_view backup_folder = kBackupFolderName;
   backup_folder.remove_suffix(1);  // its trailing "\"
-  if (EqualFolded(dest.substr(0, dest.find('\\')), backup_folder)) return DestRefusal::kBackupFolder;
+  if (EqualsIgnoreAsciiCase(dest.substr(0, dest.find('\\')), backup_folder)) return DestRefusal::kBackupFolder;
   // npos + 1 is 0: a Dest without a "\" is its own last name.
   const std::string_view last = dest.substr(dest.rfind('\\') + 1);
   if (std::any_of(kWalkOnlySuffixes.begin(), kWalkOnlySuffixes.end(),
@@ -97,15 +87,11 @@ DestRefusal CheckOwnNames(std::string_view dest) {
   return DestRefusal::kNone;
 }
 
-// A destination as Windows resolves it, for comparing two: letters in one case, a run of
-// backslashes as one, and none in front.
+// A destination as the walk resolves it, for comparing two: the path's key, without the
+// separators in front (the walk joins the Dest to its folder with one of its own).
 std::string ResolvedKey(std::string_view path) {
-  std::string key;
-  for (const char c : path) {
-    if (c == '\\' && (key.empty() || key.back() == '\\')) continue;
-    key += UpperAscii(c);
-  }
-  return key;
+  while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+  return WindowsPathKey(path);
 }
 
 }  // namespace
@@ -167,8 +153,8 @@ const char* DescribeDestRefusal(DestRefusal refusal) {
 }
 
 std::vector<PatchOutputClash> FindPatchOutputClashes(const std::vector<std::string>& destinations) {
-  constexpr std::string_view kOutputSuffix = "TEMP";
-  static_assert(kOutputSuffix.size() == kPatchOutputSuffix.size());
+  constexpr std::string_view kOutputSuffix = "temp";  // in the key's letter case
+  static_assert(EqualsIgnoreAsciiCase(kOutputSuffix, kPatchOutputSuffix));
   std::vector<std::string> keys;
   std::map<std::string_view, std::size_t> first_of;  // a key's first destination
   keys.reserve(destinations.size());

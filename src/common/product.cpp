@@ -1,6 +1,7 @@
 #include "common/product.h"
 
 #include "common/text.h"
+#include "format/ascii.h"
 
 namespace qz {
 

@@ -15,7 +15,4 @@ std::string CutToBuffer(std::string_view text, std::size_t buffer_size);
 // "C:\Temp\QZUpdate"): the name of the folder itself, to look at or hold.
 std::string_view WithoutTrailingSeparator(std::string_view folder);
 
-// Compares two texts without regard to ASCII letter case.
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace qz

@@ -3,18 +3,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "format/windows_path.h"
+
 namespace qz {
 
 namespace pf = qz::platform;
 
 namespace {
-
-std::string KeyOf(std::string_view path) {
-  std::string key(path);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return key;
-}
 
 // Reads the whole file through the handle and compares; one byte past the expected length
 // is asked for, so that a longer file does not pass.
@@ -37,11 +32,11 @@ bool HoldsExactly(pf::FileHandle file, std::span<const std::uint8_t> expected) {
 }  // namespace
 
 void StagedFiles::Add(std::string_view path, std::span<const std::uint8_t> bytes) {
-  files_[KeyOf(path)] = bytes;
+  files_[WindowsPathKey(path)] = bytes;
 }
 
 std::optional<std::span<const std::uint8_t>> StagedFiles::Find(std::string_view path) const {
-  const auto found = files_.find(KeyOf(path));
+  const auto found = files_.find(WindowsPathKey(path));
   if (found == files_.end()) return std::nullopt;
   return found->second;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "format/ascii.h"
 #include "platform/fault_injection.h"
 
 namespace qz::platform {
@@ -26,16 +27,6 @@ constexpr ModeName kModeNames[] = {
     {FaultMode::kCrash, "crash"},
     {FaultMode::kPartial, "partial"},
 };
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::vector<std::string_view> SplitAtColons(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -62,7 +53,7 @@ std::string_view FaultOperationName(FaultOperation operation) {
 
 std::optional<FaultOperation> FaultOperationNamed(std::string_view name) {
   for (const FaultOperation operation : kFaultOperations) {
-    if (EqualsIgnoringCase(FaultOperationName(operation), name)) return operation;
+    if (EqualsIgnoreAsciiCase(FaultOperationName(operation), name)) return operation;
   }
   return std::nullopt;
 }
@@ -84,7 +75,7 @@ std::optional<Fault> ParseFault(std::string_view text) {
   const std::optional<std::uint32_t> error = Number(parts[3]);
   const ModeName* mode = nullptr;
   for (const ModeName& entry : kModeNames) {
-    if (EqualsIgnoringCase(entry.name, parts[2])) mode = &entry;
+    if (EqualsIgnoreAsciiCase(entry.name, parts[2])) mode = &entry;
   }
   if (!operation || !nth || *nth == 0 || !error || mode == nullptr) return std::nullopt;
   return Fault{.operation = *operation, .nth = *nth, .mode = mode->mode, .error = *error};

@@ -4,6 +4,7 @@
 #include "common/product.h"
 #include "common/text.h"
 #include "common/texts.h"
+#include "format/ascii.h"
 #include "platform/files.h"
 
 namespace qz {

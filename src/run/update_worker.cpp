@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "common/texts.h"
 #include "common/update_result.h"
+#include "format/ascii.h"
 #include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -7,14 +7,17 @@
 #   discovery, package, progress   subsystems that know nothing of each other
 #   common     what the subsystems share: types, the product's identity, small helpers
 #   platform   the contracts; each backend implements them and includes nothing above
+#   format     the vocabulary at the bottom (letter case, Windows path keys): the standard
+#              library only, reachable from every folder, the backends included
 # The logic (everything but platform) never includes a backend header.
-set(allowed_run       run apply discovery package progress common platform)
-set(allowed_apply     apply package common platform)
-set(allowed_discovery discovery common platform)
-set(allowed_package   package common platform)
-set(allowed_progress  progress common platform)
-set(allowed_common    common platform)
-set(allowed_platform  platform)
+set(allowed_run       run apply discovery package progress common platform format)
+set(allowed_apply     apply package common platform format)
+set(allowed_discovery discovery common platform format)
+set(allowed_package   package common platform format)
+set(allowed_progress  progress common platform format)
+set(allowed_common    common platform format)
+set(allowed_platform  platform format)
+set(allowed_format    format)
 
 get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE BASE_DIR "$ENV{PWD}")
 if(NOT IS_DIRECTORY "${SOURCE_DIR}")

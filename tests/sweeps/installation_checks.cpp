@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 
+#include "format/ascii.h"
+
 namespace qz::sweep {
 
 namespace fs = std::filesystem;
@@ -51,10 +53,6 @@ bool IsApplicationReport(const std::string& path) { return path.rfind(kApplicati
 std::optional<std::string> CurStat(const fs::path& parameter_file) {
   if (parameter_file.empty()) return std::nullopt;
   const std::string text = ReadWholeFile(parameter_file);
-  auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return s;
-  };
   bool in_status = false;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -64,8 +62,8 @@ std::optional<std::string> CurStat(const fs::path& parameter_file) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     start = end + 1;
     if (!line.empty() && line[0] == '[') {
-      in_status = lower(line) == "[status]";
-    } else if (in_status && lower(line).rfind("curstat=", 0) == 0) {
+      in_status = LowerAsciiCopy(line) == "[status]";
+    } else if (in_status && LowerAsciiCopy(line).rfind("curstat=", 0) == 0) {
       return line.substr(8);
     }
   }

@@ -11,7 +11,7 @@
 #include "chunk_names.h"
 #include "manifest_sections.h"
 #include "package/manifest.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 #include "platform/posix/parsers/profile_text.h"
 #include "platform/posix/parsers/profile_values.h"
 
@@ -199,9 +199,9 @@ class ManifestChecker {
     const std::vector<std::string_view> walked = WalkedSections();
     for (std::string_view section : index_.section_names()) {
       const bool is_walked = std::any_of(walked.begin(), walked.end(), [section](std::string_view name) {
-        return posix::EqualIgnoringCase(name, section);
+        return EqualsIgnoreAsciiCase(name, section);
       });
-      if (is_walked || posix::EqualIgnoringCase(section, "General")) continue;
+      if (is_walked || EqualsIgnoreAsciiCase(section, "General")) continue;
       const int count = posix::ProfileIntAsRead(Value(section, "NumFiles"), 0);
       const std::vector<int> numbers = EntryNumbersOfKeys(index_, section);
       if (count != 0 || !numbers.empty()) {

@@ -7,6 +7,7 @@
 #include "accepted_builds.h"
 #include "apply/dest_rules.h"
 #include "common/text.h"
+#include "format/ascii.h"
 #include "manifest_sections.h"
 
 namespace qz::package_tool {

@@ -1,27 +1,17 @@
 // The driver's own options, and the quoting of the started program's command line.
 #include "command_line.h"
 
-#include <cctype>
 #include <charconv>
+
+#include "format/ascii.h"
 
 namespace qz::uidriver {
 
 namespace {
 
-bool SameWithoutCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t i = 0; i < left.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(left[i])) !=
-        std::tolower(static_cast<unsigned char>(right[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::optional<Answer> AnswerNamed(std::string_view name) {
   for (const Answer answer : {Answer::kOk, Answer::kYes, Answer::kNo}) {
-    if (SameWithoutCase(name, AnswerName(answer))) return answer;
+    if (EqualsIgnoreAsciiCase(name, AnswerName(answer))) return answer;
   }
   return std::nullopt;
 }

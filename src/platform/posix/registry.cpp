@@ -10,7 +10,7 @@
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_paths.h"
 #include "platform/posix/parsers/ansi_code_page.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 #include "platform/posix/parsers/registry_text.h"
 
 namespace qz::platform {
@@ -33,14 +33,14 @@ std::string KeyInThirtyTwoBitView(RegistryHive hive, std::string_view key_path,
   constexpr std::string_view kThirtyTwoBitKey = "Wow6432Node";
   const auto first_name = [](std::string_view path) { return path.substr(0, path.find('\\')); };
   const std::string_view top = first_name(key_path);
-  if (hive != RegistryHive::kLocalMachine || !posix::EqualIgnoringCase(top, kRedirectedKey) ||
+  if (hive != RegistryHive::kLocalMachine || !EqualsIgnoreAsciiCase(top, kRedirectedKey) ||
       file_text.find("\n#arch=win32") != std::string_view::npos) {
     return std::string(key_path);
   }
   const std::string_view below =
       top.size() < key_path.size() ? key_path.substr(top.size() + 1) : std::string_view();
   // A path that already names the 32-bit view's key is not sent into it twice.
-  if (posix::EqualIgnoringCase(first_name(below), kThirtyTwoBitKey)) return std::string(key_path);
+  if (EqualsIgnoreAsciiCase(first_name(below), kThirtyTwoBitKey)) return std::string(key_path);
   return std::string(top) + "\\" + std::string(kThirtyTwoBitKey) + "\\" + std::string(below);
 }
 

@@ -26,14 +26,13 @@
 #include "platform/posix/host/host_paths.h"
 #include "platform/posix/host/last_error.h"
 #include "platform/posix/host/unique_descriptor.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 
 namespace qz::platform {
 
 namespace {
 
 namespace host = posix::host;
-using posix::EqualIgnoringCase;
 using posix::UniqueDescriptor;
 
 constexpr off_t kAliveLockByte = 0;
@@ -75,7 +74,7 @@ OwnWindows& TheOwnWindows() {
 // window and matched without regard to letter case.
 std::string RegisteredClassName(const OwnWindows& own, std::string_view class_name) {
   for (const auto& [handle, window] : own.windows) {
-    if (EqualIgnoringCase(window.class_name, class_name)) return window.class_name;
+    if (EqualsIgnoreAsciiCase(window.class_name, class_name)) return window.class_name;
   }
   return std::string(class_name);
 }

@@ -11,7 +11,7 @@
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/host_paths.h"
 #include "platform/posix/host/last_error.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 
 namespace qz::platform {
 
@@ -24,7 +24,6 @@ using posix::kErrorDirectory;
 using posix::LookUpHostPath;
 using posix::SetLastError;
 using posix::SetLastErrorFromErrno;
-using posix::UpperAscii;
 
 // "*" matches any run of characters, "?" any one character; letter case does not count.
 bool MatchesWildcards(std::string_view name, std::string_view pattern) {

@@ -13,7 +13,7 @@
 
 #include "platform/posix/host/folder_watches.h"
 #include "platform/posix/host/host_calls.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 
 namespace qz::platform::posix {
 

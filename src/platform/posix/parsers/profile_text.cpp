@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 
 namespace qz::platform::posix {
 
@@ -26,7 +26,7 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return EqualIgnoringCase(a, b); }
+bool SameName(std::string_view a, std::string_view b) { return EqualsIgnoreAsciiCase(a, b); }
 
 enum class LineKind { kBlank, kSection, kKey };
 

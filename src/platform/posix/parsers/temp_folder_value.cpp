@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/posix/parsers/ansi_code_page.h"
-#include "platform/posix/parsers/letter_case.h"
+#include "format/ascii.h"
 #include "platform/posix/parsers/registry_text.h"
 
 namespace qz::platform::posix {
