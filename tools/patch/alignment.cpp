@@ -13,7 +13,6 @@
 #include <cstring>
 #include <limits>
 
-#include "occurrence_filter.h"
 #include "suffix_array.h"
 
 namespace qz::patch {
@@ -80,8 +79,7 @@ struct Way {
 class Scan {
  public:
   Scan(std::span<const std::uint8_t> old_image, std::span<const std::uint8_t> new_image)
-      : old_image_(old_image), new_image_(new_image), suffixes_(old_image),
-        old_runs_(old_image, kShortestCandidateMatch) {
+      : old_image_(old_image), new_image_(new_image), suffixes_(old_image) {
     legs_.push_back({0, 0, kNewBytes});
     new_bytes_ = {kNewBytes, 0, 0};
     // The patcher's old position starts at 0: the first alignment there needs no block.
@@ -124,12 +122,6 @@ class Scan {
       }
     }
     const std::size_t length = std::min(kLongestLookedFor, new_image_.size() - at);
-    // A run that occurs nowhere in the old image has no match long enough to follow: the
-    // search would say so after a few cache misses, the filter after one.
-    if (!old_runs_.MayOccur(new_image_.subspan(at, length))) {
-      look_again_at_ = at + 1;
-      return;
-    }
     const SuffixArray::Match match = suffixes_.Longest(new_image_.subspan(at, length));
     look_again_at_ = at + std::max<std::uint32_t>(1, match.length / kLookAgainDivisor);
     if (match.length < kShortestCandidateMatch) return;
@@ -287,7 +279,6 @@ class Scan {
   std::span<const std::uint8_t> old_image_;
   std::span<const std::uint8_t> new_image_;
   SuffixArray suffixes_;
-  OccurrenceFilter old_runs_;
   std::size_t look_again_at_ = 0;
   std::vector<Leg> legs_;  // legs_[0] and legs_[1] are where the ways start
   Way new_bytes_;
