@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "noise.h"
@@ -64,6 +65,20 @@ Bytes InsertedAfterRuns(const Bytes& old_image, std::initializer_list<std::size_
   return result;
 }
 
+// Pieces of `old_image` taken in turn from two places `distance` apart, `piece` bytes each,
+// one byte changed in each: the cheapest way switches between two offsets while each is
+// followed along the other's stretches.
+Bytes FromTwoPlacesInTurn(const Bytes& old_image, std::size_t piece, std::size_t distance) {
+  Bytes result;
+  for (std::size_t from = 0; from + distance + piece <= old_image.size(); from += piece) {
+    const std::size_t place = (from / piece) % 2 == 0 ? from : from + distance;
+    Bytes taken = Part(old_image, place, place + piece);
+    taken[piece / 3] ^= 0x44;
+    result.insert(result.end(), taken.begin(), taken.end());
+  }
+  return result;
+}
+
 std::vector<PatchCase> PatchCases() {
   const Bytes noise = Noise(8192, 1);
   const Bytes large = Noise(300000, 2);
@@ -92,6 +107,10 @@ std::vector<PatchCase> PatchCases() {
        EveryNthChanged(EveryNthChanged(EveryNthChanged(large, 200, 70000), 100, 300), 10, 20000)},
       {"InsertionsAfterRunsOfEveryCountWidth", large,
        InsertedAfterRuns(large, {1, 30, 1, 128, 129, 255, 256, 257, 65535, 65536, 65537, 70000})},
+      {"FromTwoPlacesInTurn", noise, FromTwoPlacesInTurn(noise, 90, 3000)},
+      // A long unchanged run whose last bytes continue elsewhere in the old image.
+      {"LongRunThatContinuesElsewhere", large,
+       Join({Part(large, 0, 100000), Part(large, 200000, 201000), Part(large, 100000, 100500)})},
       {"LargerThan64KWithShifts", large,
        Join({EveryNthChanged(Part(large, 0, 150000), 7, 97), Noise(3, 7), Part(large, 150000, 299000)})},
   };
@@ -178,32 +197,38 @@ TEST(SuffixArrayTest, SortsSuffixes) {
 
 // The longest run against every start of a text of few letters (many long repeats), with
 // patterns whose first two bytes the text never holds, one-byte patterns, and patterns that
-// sort before or after every suffix.
-TEST(SuffixArrayTest, FindsTheLongestRunForEveryPattern) {
+// sort before or after every suffix. In a large text the buckets that start a search are
+// finer than its first two bytes; the letters differ in the first bits of a byte as well.
+class SuffixArrayRunTest : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(SuffixArrayRunTest, FindsTheLongestRunForEveryPattern) {
   std::mt19937 engine(15);
-  Bytes text(2000);
-  for (std::uint8_t& byte : text) byte = static_cast<std::uint8_t>('a' + engine() % 3);
+  Bytes text(GetParam());
+  const Bytes letters = ToBytes("ab\xE1");
+  for (std::uint8_t& byte : text) byte = letters[engine() % letters.size()];
   text.back() = 'z';
   const patch::SuffixArray suffixes(text);
+  // The longest start of the pattern that the text holds anywhere, found by the text's
+  // own search: every shorter start occurs too, so the length can be bisected.
+  const std::string_view text_view(reinterpret_cast<const char*>(text.data()), text.size());
   auto longest_by_hand = [&](const Bytes& pattern) {
-    std::uint32_t longest = 0;
-    for (std::size_t start = 0; start < text.size(); ++start) {
-      std::uint32_t length = 0;
-      while (start + length < text.size() && length < pattern.size() &&
-             text[start + length] == pattern[length]) {
-        ++length;
-      }
-      longest = std::max(longest, length);
+    std::size_t found = 0;
+    std::size_t missing = pattern.size() + 1;
+    while (missing - found > 1) {
+      const std::size_t length = (found + missing) / 2;
+      const std::string_view start(reinterpret_cast<const char*>(pattern.data()), length);
+      (text_view.find(start) != std::string_view::npos ? found : missing) = length;
     }
-    return longest;
+    return static_cast<std::uint32_t>(found);
   };
   std::vector<Bytes> patterns = {ToBytes("a"), ToBytes("z"), ToBytes("zz"), ToBytes("az"),
                                  ToBytes("ad"), ToBytes("d"), ToBytes("`"), ToBytes("{{"),
-                                 ToBytes("cz"), ToBytes("ccccccccccccccccccccccc")};
+                                 ToBytes("cz"), ToBytes("ccccccccccccccccccccccc"),
+                                 ToBytes("\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1")};
   for (int i = 0; i < 200; ++i) {
     const std::size_t from = engine() % text.size();
     Bytes pattern = Part(text, from, std::min(text.size(), from + 1 + engine() % 40));
-    pattern.push_back(static_cast<std::uint8_t>('a' + engine() % 4));
+    pattern.push_back(i % 5 == 0 ? static_cast<std::uint8_t>('a' + engine() % 4) : letters[engine() % letters.size()]);
     patterns.push_back(pattern);
   }
   for (const Bytes& pattern : patterns) {
@@ -214,6 +239,9 @@ TEST(SuffixArrayTest, FindsTheLongestRunForEveryPattern) {
         << shown;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(TextSizes, SuffixArrayRunTest, ::testing::Values(2000, 300000),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace qz::test

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -101,8 +100,16 @@ std::optional<std::string> RelaunchCommand(const std::optional<std::string>& giv
 Bytes ReadHostFile(const std::string& path) {
   std::ifstream in(fs::path(path), std::ios::binary);
   if (!in) throw PackageError("cannot read " + path);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackageError("cannot read " + path);
+  // Read in one piece: a byte at a time, through the stream's iterator, took a fiftieth of
+  // the tool's time on a tree of libraries.
+  std::error_code size_error;
+  const std::uintmax_t size = fs::file_size(fs::path(path), size_error);
+  if (size_error) throw PackageError("cannot read " + path);
+  Bytes bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != std::ifstream::traits_type::eof()) {
+    throw PackageError("cannot read " + path + ": it changed while it was read");
+  }
   return bytes;
 }
 

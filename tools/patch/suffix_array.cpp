@@ -3,6 +3,7 @@
 #include "suffix_array.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -40,12 +41,23 @@ std::vector<std::int32_t> SortByDoubling(std::span<const std::uint8_t> text) {
 }
 #endif
 
-constexpr std::size_t kBucketCount = std::size_t{1} << 16;
+// About four suffixes a bucket: two bits fewer than the text's size needs for one each.
+// Finer buckets cost more to count and hold than the steps they save.
+constexpr int kExtraBucketBits = -2;
 
-// The bucket of a suffix or pattern: its first two bytes. A one-byte suffix sorts just
-// before the longer ones that start with its byte, so it counts as that byte and 0.
-std::size_t BucketOf(std::span<const std::uint8_t> bytes) {
-  return (std::size_t{bytes[0]} << 8) | (bytes.size() > 1 ? bytes[1] : 0);
+// The bucket of a suffix or pattern: the first `bits` bits of its first three bytes, a
+// shorter one counting as if zeros followed it (it sorts just before the longer ones that
+// start with its bytes, so the buckets keep the sorted order).
+std::size_t BucketOf(std::span<const std::uint8_t> bytes, unsigned bits) {
+  std::uint32_t key = std::uint32_t{bytes[0]} << 16;
+  if (bytes.size() > 1) key |= std::uint32_t{bytes[1]} << 8;
+  if (bytes.size() > 2) key |= bytes[2];
+  return key >> (24 - bits);
+}
+
+// The bucket's bits for a text: at least the first two bytes, at most three.
+unsigned BucketBitsFor(std::size_t text_size) {
+  return std::clamp(static_cast<int>(std::bit_width(text_size)) + kExtraBucketBits, 16, 24);
 }
 
 std::uint32_t CommonLength(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
@@ -71,21 +83,22 @@ std::vector<std::int32_t> SortSuffixes(std::span<const std::uint8_t> text) {
 }
 
 SuffixArray::SuffixArray(std::span<const std::uint8_t> text)
-    : text_(text), suffixes_(SortSuffixes(text)), bucket_starts_(kBucketCount + 1) {
-  std::vector<std::uint32_t> counts(kBucketCount);
-  for (const std::int32_t suffix : suffixes_) {
-    ++counts[BucketOf(text_.subspan(static_cast<std::size_t>(suffix)))];
+    : text_(text), suffixes_(SortSuffixes(text)), bucket_bits_(BucketBitsFor(text.size())),
+      bucket_starts_((std::size_t{1} << bucket_bits_) + 1) {
+  // Counted in the text's order: the same counts as in the sorted order, read in sequence.
+  for (std::size_t at = 0; at < text_.size(); ++at) {
+    ++bucket_starts_[BucketOf(text_.subspan(at), bucket_bits_) + 1];
   }
-  for (std::size_t k = 0; k < kBucketCount; ++k) bucket_starts_[k + 1] = bucket_starts_[k] + counts[k];
+  for (std::size_t k = 1; k < bucket_starts_.size(); ++k) bucket_starts_[k] += bucket_starts_[k - 1];
 }
 
 SuffixArray::Match SuffixArray::Longest(std::span<const std::uint8_t> pattern) const {
   if (suffixes_.empty() || pattern.empty()) return {};
   // Narrow [low, high] to two neighbours around where the pattern sorts; the longest
-  // common run is with one of them. The suffixes that share the pattern's first two bytes
-  // fill its bucket; when fewer than two do, the longest run is with the bucket's own
-  // suffix or one next to it (sharing at most the first byte).
-  const std::size_t bucket = BucketOf(pattern);
+  // common run is with one of them. The suffixes that share the pattern's bucket (its
+  // first two bytes and more) fill it; when fewer than two do, the longest run is with the
+  // bucket's own suffix or one next to it.
+  const std::size_t bucket = BucketOf(pattern, bucket_bits_);
   std::size_t low = bucket_starts_[bucket];
   std::size_t high = bucket_starts_[bucket + 1];
   if (high - low >= 2) {

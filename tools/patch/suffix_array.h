@@ -25,10 +25,11 @@ class SuffixArray {
  private:
   std::span<const std::uint8_t> text_;
   std::vector<std::int32_t> suffixes_;
-  // bucket_starts_[k]: the first sorted index whose suffix sorts at or after the two bytes
-  // k (the first byte high); one more entry closes the last bucket. A search starts in its
-  // pattern's bucket: a few steps there instead of the whole array's depth, most of them
-  // cache misses.
+  // bucket_starts_[k]: the first sorted index whose suffix sorts at or after the bucket k
+  // (the first bucket_bits_ bits of its first three bytes); one more entry closes the last
+  // bucket. A search starts in its pattern's bucket: a step or two there instead of the
+  // whole array's depth, each step two cache misses.
+  unsigned bucket_bits_;
   std::vector<std::uint32_t> bucket_starts_;
 };
 
