@@ -9,18 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/opaque_handle.h"
+
 namespace qz::platform {
 
-class DialogHandle {
- public:
-  DialogHandle() = default;
-  explicit DialogHandle(std::intptr_t value) : value_(value) {}
-  bool valid() const { return value_ != 0; }
-  std::intptr_t value() const { return value_; }
-
- private:
-  std::intptr_t value_ = 0;
-};
+using DialogHandle = OpaqueHandle<struct DialogTag, 0>;
 
 // The handlers receive the context they were registered with: the logic keeps what the
 // dialog shows there, not in globals.

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/opaque_handle.h"
+
 namespace qz::platform {
 
 // System error codes that the logic tests for.
@@ -55,19 +57,9 @@ enum class OpenMode {
   kWriteExclusiveNewOnly,       // write, no sharing, created only where nothing is
 };
 
-// An open file. Move-only; it does not close itself, because the updater deliberately
-// keeps some handles open until the process ends. Close it with CloseFile.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(std::intptr_t value) : value_(value) {}
-  bool valid() const { return value_ != kInvalid; }
-  std::intptr_t value() const { return value_; }
-
- private:
-  static constexpr std::intptr_t kInvalid = -1;
-  std::intptr_t value_ = kInvalid;
-};
+// An open file. It does not close itself, because the updater deliberately keeps some
+// handles open until the process ends. Close it with CloseFile.
+using FileHandle = OpaqueHandle<struct FileTag, -1>;
 
 // Opens a file. An invalid handle on failure (LastError() tells why): kErrorFileNotFound,
 // kErrorPathNotFound when a folder on the way is missing, kErrorSharingViolation, and

@@ -14,21 +14,13 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/opaque_handle.h"
+
 namespace qz::platform {
 
-// An open handle to a mutex. A plain value: it does not close itself (the updater keeps
-// one open until the process ends). Close it with CloseMutex.
-class MutexHandle {
- public:
-  MutexHandle() = default;
-  explicit MutexHandle(std::intptr_t value) : value_(value) {}
-  bool valid() const { return value_ != kInvalid; }
-  std::intptr_t value() const { return value_; }
-
- private:
-  static constexpr std::intptr_t kInvalid = 0;
-  std::intptr_t value_ = kInvalid;
-};
+// An open handle to a mutex. It does not close itself (the updater keeps one open until
+// the process ends). Close it with CloseMutex.
+using MutexHandle = OpaqueHandle<struct MutexTag, 0>;
 
 // Opens the mutex of that name, creating it when nobody has it open. No security
 // attributes, not owned by the caller afterwards. An invalid handle on failure.

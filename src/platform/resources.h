@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/opaque_handle.h"
+
 namespace qz::platform {
 
 // Loads a text of the string table into a buffer of `buffer_size` characters: cut to
@@ -12,27 +14,17 @@ std::string LoadText(unsigned id, std::size_t buffer_size = 2000);
 
 // A resource of type "DATA" (a type name, not a number) as located by FindDataResource:
 // empty when the executable has no such resource.
-class DataResource {
+class DataResource : public OpaqueHandle<DataResource, 0> {
  public:
-  DataResource() = default;
-  explicit DataResource(std::intptr_t value) : value_(value) {}
-  bool found() const { return value_ != 0; }
-  std::intptr_t value() const { return value_; }
-
- private:
-  std::intptr_t value_ = 0;
+  using OpaqueHandle::OpaqueHandle;
+  bool found() const { return valid(); }
 };
 
 // A located resource once loaded: empty when loading failed.
-class LoadedDataResource {
+class LoadedDataResource : public OpaqueHandle<LoadedDataResource, 0> {
  public:
-  LoadedDataResource() = default;
-  explicit LoadedDataResource(std::intptr_t value) : value_(value) {}
-  bool loaded() const { return value_ != 0; }
-  std::intptr_t value() const { return value_; }
-
- private:
-  std::intptr_t value_ = 0;
+  using OpaqueHandle::OpaqueHandle;
+  bool loaded() const { return valid(); }
 };
 
 // Locates the "DATA" resource with the numeric id in the executable itself.

@@ -14,21 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/opaque_handle.h"
+
 namespace qz::platform {
 
 // A top-level window, the same value in every process.
-class WindowHandle {
- public:
-  WindowHandle() = default;
-  explicit WindowHandle(std::intptr_t value) : value_(value) {}
-  bool valid() const { return value_ != kInvalid; }
-  std::intptr_t value() const { return value_; }
-  bool operator==(const WindowHandle&) const = default;
-
- private:
-  static constexpr std::intptr_t kInvalid = 0;
-  std::intptr_t value_ = kInvalid;
-};
+using WindowHandle = OpaqueHandle<struct WindowTag, 0>;
 
 struct TopLevelWindow {
   WindowHandle window;
