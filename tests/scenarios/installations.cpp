@@ -70,7 +70,7 @@ class NativeInstallation : public Installation {
   bool StartHeldAtQuestion(const std::vector<std::string>& answers) override {
     held_answers_ = Input(answers);
     started_ = StartProgram({UpdaterProgram(Updater::kDemo)}, Environment(), "", std::chrono::seconds(90),
-                            InputEnd::kOpen);
+                            InputEnd::kOpen, "", mounted_read_only.string());
     return WaitForOutput(started_, kQuestionText);
   }
 
@@ -108,7 +108,7 @@ class NativeInstallation : public Installation {
     std::vector<std::string> variables = Environment();
     variables.insert(variables.end(), environment.begin(), environment.end());
     started_ = StartProgram({program.string()}, variables, Input(answers), std::chrono::seconds(90),
-                            InputEnd::kClosed, current_folder.string());
+                            InputEnd::kClosed, current_folder.string(), mounted_read_only.string());
     return Wait();
   }
 
@@ -160,7 +160,8 @@ class NativeInstallation : public Installation {
   }
 
   void Start(const std::vector<std::string>& answers, Updater updater) {
-    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), Input(answers));
+    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), Input(answers), std::chrono::seconds(90),
+                            InputEnd::kClosed, "", mounted_read_only.string());
   }
 
   StartedProgram started_;
@@ -295,7 +296,7 @@ class WindowsInstallation : public Installation {
     std::vector<std::string> variables = Environment();
     variables.insert(variables.end(), environment.begin(), environment.end());
     started_ = StartProgram(argv, variables, "", std::chrono::seconds(90), InputEnd::kClosed,
-                            current_folder.string());
+                            current_folder.string(), mounted_read_only.string());
   }
 
   StartedProgram started_;

@@ -72,6 +72,9 @@ class Installation {
 
   std::filesystem::path prefix;
   std::filesystem::path build;
+  // A host folder that the updaters this installation starts see mounted read-only (the
+  // application they start again too); none when empty.
+  std::filesystem::path mounted_read_only;
   std::filesystem::path app() const { return prefix / "drive_c" / "Program Files" / "Orvane 7"; }
   std::filesystem::path temp() const;
   std::filesystem::path work() const { return temp() / "QZUpdate"; }

@@ -16,6 +16,8 @@
 #include <sstream>
 
 #include "installations.h"
+#include "read_only_mount.h"
+#include "test_user.h"
 
 namespace qz::scenario {
 namespace {
@@ -513,6 +515,55 @@ TEST_P(Scenario, AFailedBackedUpUpdateDoesNotStopTheNextOne) {
   ExpectUpdated();
   EXPECT_EQ(ReadFile(app / "Backup" / "Emboss.qzt"), installed["Tools/Emboss.qzt"]);
   EXPECT_EQ(ReadFile(app / "Backup" / "Settings.ini"), installed["User/Settings.ini"]);
+}
+
+// The kernel's refusals of an ordinary user, which root never meets, on both builds: the
+// posix backend's real permission failures (EACCES, EROFS) and Wine's alike.
+
+// A section's folder without write permission (the Tools folder of an installation made by
+// an administrator, say): its entry cannot set its original aside (access denied, 5, on
+// both builds as on Windows), so the entry fails and every change is undone; "CurStat" "4",
+// "ErrorCode" "-2", the file named in RegLog.txt, nothing left beside any destination, and
+// no message (the walk's failures are for the outside client and the log).
+TEST_P(Scenario, ASectionFolderWithoutWritePermissionFailsTheUpdateWhichIsUndone) {
+  QZ_SKIP_WITH_REASON(test::WhyNotAnOrdinaryUser());
+  const fs::path tools = app / "Tools";
+  const auto writable = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions(tools, writable, fs::perm_options::remove);
+  const UpdaterRun run = Run({"No"});
+  fs::permissions(tools, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+  EXPECT_NE(ReadFile(installation->temp() / "RegLog.txt")
+                .find("Error Updating File: C:\\Program Files\\Orvane 7\\Tools\\Emboss.qzt\r\n"),
+            std::string::npos)
+      << ReadFile(installation->temp() / "RegLog.txt");
+  ExpectUntouched();
+}
+
+// The installation on a read-only mount (a medium or a share mounted so): nothing of it can
+// change. The journal, the walk's first write, cannot be created (the write-protect error,
+// 19, on both builds: the posix backend maps EROFS to it, as Wine does), so the walk stops
+// before anything changes: "CurStat" "4", "ErrorCode" "-2", the journal named in
+// RegLog.txt, no message, and the application started again as after any failed update.
+// Natively the stand-in application is a host program, which the emulation starts by adding
+// its run bit when it has none (an installed file carries none); a read-only mount keeps
+// that bit as the medium was made, so the scenario gives it the bit first. Under Wine it is
+// a Windows program, started through Wine whatever its bits.
+TEST_P(Scenario, AnInstallationOnAReadOnlyMountIsLeftAsItWas) {
+  QZ_SKIP_WITH_REASON(test::WhyReadOnlyMountsCannotBeMade());
+  fs::permissions(app / "Orvane7.exe", fs::perms::owner_exec, fs::perm_options::add);
+  installed = Tree(app);
+  installation->mounted_read_only = app;
+  const UpdaterRun run = Run({"No"});
+  installation->mounted_read_only.clear();
+  EXPECT_EQ(run.exit_code, 0) << run.terminal;
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+  EXPECT_EQ(ReadFile(installation->temp() / "RegLog.txt"),
+            "Error Updating File: C:\\Program Files\\Orvane 7\\QZUpdate.journal\r\n");
+  ExpectUntouched();
 }
 
 TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "read_only_mount.h"
+
 namespace qz::scenario {
 
 std::vector<std::string> MessageLines(const std::string& terminal) {
@@ -28,7 +30,7 @@ std::vector<std::string> MessageLines(const std::string& terminal) {
 StartedProgram StartProgram(const std::vector<std::string>& argv,
                             const std::vector<std::string>& environment, const std::string& input,
                             std::chrono::seconds limit, InputEnd input_end,
-                            const std::string& working_folder) {
+                            const std::string& working_folder, const std::string& read_only_folder) {
   StartedProgram program;
   int in_pipe[2];
   int out_pipe[2];
@@ -48,6 +50,13 @@ StartedProgram StartProgram(const std::vector<std::string>& argv,
     close(out_pipe[0]);
     for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
     if (!working_folder.empty() && chdir(working_folder.c_str()) != 0) _exit(126);
+    if (!read_only_folder.empty()) {
+      const std::string why = test::EnterNamespaceWithReadOnlyFolder(read_only_folder);
+      if (!why.empty()) {
+        (void)!write(STDERR_FILENO, why.data(), why.size());
+        _exit(125);
+      }
+    }
     std::vector<char*> args;
     for (const std::string& argument : argv) args.push_back(const_cast<char*>(argument.c_str()));
     args.push_back(nullptr);

@@ -28,11 +28,14 @@ struct StartedProgram {
 enum class InputEnd { kClosed, kOpen };
 
 // Starts `argv` with `environment` ("NAME=value") added and `input` on its standard input,
-// in `working_folder` (empty: the test's own current folder).
+// in `working_folder` (empty: the test's own current folder); with `read_only_folder`, in
+// a namespace where that host folder is mounted read-only (read_only_mount.h; a program
+// that cannot be started so ends at once with exit code 125 and says why).
 StartedProgram StartProgram(const std::vector<std::string>& argv,
                             const std::vector<std::string>& environment, const std::string& input,
                             std::chrono::seconds limit = std::chrono::seconds(90),
-                            InputEnd input_end = InputEnd::kClosed, const std::string& working_folder = "");
+                            InputEnd input_end = InputEnd::kClosed, const std::string& working_folder = "",
+                            const std::string& read_only_folder = "");
 
 // Reads the program's output until it holds `text`; false when the program's output ended
 // or the program's time ran out first. What was read stays the run's.

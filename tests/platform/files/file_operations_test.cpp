@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/profile.h"
 #include "scratch_folder.h"
+#include "test_user.h"
 
 namespace qz::platform {
 namespace {
@@ -24,6 +26,53 @@ TEST(ReadOnlyTest, ReadOnlyFileRefusesDeletionUntilMadeNormal) {
   ASSERT_TRUE(SetAttributesNormal(path));
   EXPECT_TRUE(DeleteFile(path));
   EXPECT_FALSE(PathExists(path));
+}
+
+// A read-only file cannot be opened for writing, overwritten by a copy or written by the
+// profile writer: access denied (5), and its bytes stay. Windows and the emulation refuse
+// whoever asks; Wine leaves it to the kernel, which refuses an ordinary user only.
+TEST(ReadOnlyTest, ReadOnlyFileCannotBeOpenedForWriting) {
+  QZ_SKIP_WITH_REASON(test::WhyReadOnlyFilesAreWritable());
+  ScratchFolder scratch;
+  const std::string path = scratch / "locked.txt";
+  WriteText(path, "keep");
+  ASSERT_TRUE(SetAttributesReadOnly(path));
+  const OpenMode writing_modes[] = {
+      OpenMode::kReadWriteExclusiveExisting, OpenMode::kReadWriteShareReadExisting,
+      OpenMode::kWriteExclusiveCreateAlways, OpenMode::kWriteExclusiveOpenAlways,
+      OpenMode::kWriteSharedCreateAlways,
+  };
+  for (OpenMode mode : writing_modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    FileHandle file = OpenFile(path, mode);
+    EXPECT_FALSE(file.valid());
+    EXPECT_EQ(LastError(), kErrorAccessDenied);
+    if (file.valid()) static_cast<void>(CloseFile(file));  // the test's own handle; its close is not what is checked
+  }
+  EXPECT_EQ(ReadText(path), "keep");  // reading is still allowed, and nothing was truncated
+}
+
+TEST(ReadOnlyTest, CopyDoesNotOverwriteReadOnlyTarget) {
+  QZ_SKIP_WITH_REASON(test::WhyReadOnlyFilesAreWritable());
+  ScratchFolder scratch;
+  WriteText(scratch / "source.txt", "new");
+  WriteText(scratch / "target.txt", "old");
+  ASSERT_TRUE(SetAttributesReadOnly(scratch / "target.txt"));
+  EXPECT_FALSE(CopyFile(scratch / "source.txt", scratch / "target.txt", true));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_EQ(ReadText(scratch / "target.txt"), "old");
+}
+
+TEST(ReadOnlyTest, ProfileWriteLeavesReadOnlyFileAlone) {
+  QZ_SKIP_WITH_REASON(test::WhyReadOnlyFilesAreWritable());
+  ScratchFolder scratch;
+  const std::string path = scratch / "QZUpdate.ini";
+  WriteText(path, "[Status]\r\nCurStat=1\r\n");
+  ASSERT_TRUE(SetAttributesReadOnly(path));
+  EXPECT_FALSE(WriteProfileString("Status", "CurStat", "3", path));
+  EXPECT_EQ(LastError(), kErrorAccessDenied);
+  EXPECT_EQ(ReadText(path), "[Status]\r\nCurStat=1\r\n");
+  EXPECT_EQ(ReadProfileInt("Status", "CurStat", 0, path), 1) << "reading is still allowed";
 }
 
 TEST(ReadOnlyTest, AttributesOfMissingPathFail) {
