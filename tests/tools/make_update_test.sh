@@ -8,7 +8,8 @@
 #
 # With WINDOWS_BUILD (a Windows build of the project), it then makes a whole update as a
 # vendor would on a machine that has built the project: that build's vendor target carries
-# the package, and nothing else is compiled.
+# the package, and nothing else is compiled. That reconfigures and builds in WINDOWS_BUILD:
+# nothing else may use the folder meanwhile (tools/run-tests runs it after the suites).
 set -uo pipefail
 source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-}
 rm -rf "$work"
