@@ -39,8 +39,8 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
 
 bool SameEntry(std::string_view section_a, std::string_view key_a, std::string_view section_b,
                std::string_view key_b) {
-  return EqualsIgnoreAsciiCase(Trim(section_a), Trim(section_b)) &&
-         EqualsIgnoreAsciiCase(Trim(key_a), Trim(key_b));
+  return qz::EqualsIgnoreAsciiCase(Trim(section_a), Trim(section_b)) &&
+         qz::EqualsIgnoreAsciiCase(Trim(key_a), Trim(key_b));
 }
 
 void CheckReads(const std::string& text, std::string_view section, std::string_view key,
