@@ -33,7 +33,7 @@
 # template and the icon are the updater's other resource scripts (cmake/QZResources.cmake).
 #
 # Every package is checked before it is embedded, by the package tool's check with the
-# updater's own rules (tools/package/package_check.h): qzpackagecheck, compiled for the
+# updater's own rules (tools/package/check/package_check.h): qzpackagecheck, compiled for the
 # machine that builds, so that the cross build to Windows runs it as the native build
 # does. The build configures and builds it in <build>/package-checker when it is
 # configured, and again at build time whenever its sources change; -DQZ_PACKAGE_CHECKER

@@ -31,15 +31,14 @@
 #include "package/manifest.h"
 #include "package/staged_files.h"
 #include "platform/files.h"
-#include "platform/posix/parsers/profile_text.h"
-#include "platform/posix/parsers/profile_values.h"
+#include "format/profile_text.h"
+#include "format/profile_values.h"
 #include "platform/profile.h"
 #include "recording_ui.h"
 
 namespace {
 
 namespace pf = qz::platform;
-namespace posix = qz::platform::posix;
 
 constexpr std::string_view kUntouched = "left from an earlier entry";
 
@@ -64,19 +63,19 @@ void CheckEntry(const qz::StagedManifest& manifest, const std::string& text, con
   std::string chunk_path(kUntouched);
   const int action = qz::ReadManifestEntry(manifest, section, number, dest, chunk_path);
 
-  QZ_FUZZ_CHECK(action == posix::ReadProfileIntFromText(text, section, Key(number, "Flag"), 0));
+  QZ_FUZZ_CHECK(action == qz::ReadProfileIntFromText(text, section, Key(number, "Flag"), 0));
   if (action == qz::kActionNone) {
     QZ_FUZZ_CHECK(dest == kUntouched && chunk_path == kUntouched);
     return;
   }
-  QZ_FUZZ_CHECK(dest == posix::ReadProfileStringFromText(text, section, Key(number, "Dest"), "",
+  QZ_FUZZ_CHECK(dest == qz::ReadProfileStringFromText(text, section, Key(number, "Dest"), "",
                                                          qz::kManifestValueBufferSize));
   QZ_FUZZ_CHECK(dest.size() < qz::kManifestValueBufferSize);
   if (action == qz::kActionDelete) {
     QZ_FUZZ_CHECK(chunk_path == kUntouched);
     return;
   }
-  const std::string chunk_name = posix::ReadProfileStringFromText(text, section, Key(number, "CAB"), "",
+  const std::string chunk_name = qz::ReadProfileStringFromText(text, section, Key(number, "CAB"), "",
                                                                   qz::kManifestValueBufferSize);
   QZ_FUZZ_CHECK(chunk_path == qz::CutToBuffer(manifest.work_folder + chunk_name, 2048));
 }
@@ -88,9 +87,9 @@ void CheckWrite(const qz::StagedManifest& manifest, const std::string& text, con
   const std::optional<qz::fuzz::Bytes> written = qz::fuzz::ReadWholeFile(manifest.path);
   QZ_FUZZ_CHECK(written.has_value());
   const std::string written_text(written->begin(), written->end());
-  QZ_FUZZ_CHECK(written_text == posix::WithProfileValue(text, section, key, value));
+  QZ_FUZZ_CHECK(written_text == qz::WithProfileValue(text, section, key, value));
   QZ_FUZZ_CHECK(pf::ReadProfileString(section, key, "", 2000, manifest.path) ==
-                posix::ReadProfileStringFromText(written_text, section, key, "", 2000));
+                qz::ReadProfileStringFromText(written_text, section, key, "", 2000));
   CheckEntry(manifest, written_text, section, number);
 }
 
@@ -125,7 +124,7 @@ std::string PathKey(std::string_view path) {
 long WalkedEntryCount(const std::string& text) {
   long count = 0;
   for (const char* section : {"Core", "Tools"}) {
-    count += std::max(posix::ReadProfileIntFromText(text, section, "NumFiles", 0), 0);
+    count += std::max(qz::ReadProfileIntFromText(text, section, "NumFiles", 0), 0);
   }
   return count;
 }
@@ -209,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckEntry(manifest, text, section, number);
   CheckEntry(manifest, text, section, static_cast<std::int16_t>(number + 1));
   QZ_FUZZ_CHECK(pf::ReadProfileInt("General", "TotalFiles", -1, manifest.path) ==
-                posix::ReadProfileIntFromText(text, "General", "TotalFiles", -1));
+                qz::ReadProfileIntFromText(text, "General", "TotalFiles", -1));
 
   CheckWrite(manifest, text, section, key, value, number);
   CheckWalk(manifest, text);

@@ -10,12 +10,11 @@
 
 #include "fuzz_support.h"
 #include "format/ascii.h"
-#include "platform/posix/parsers/profile_text.h"
-#include "platform/posix/parsers/profile_values.h"
+#include "format/profile_text.h"
+#include "format/profile_values.h"
 
 namespace {
 
-namespace posix = qz::platform::posix;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
@@ -45,20 +44,20 @@ bool SameEntry(std::string_view section_a, std::string_view key_a, std::string_v
 
 void CheckReads(const std::string& text, std::string_view section, std::string_view key,
                 std::size_t buffer_size) {
-  const std::optional<std::string> value = posix::FindProfileValue(text, section, key);
-  const posix::ProfileIndex index(text);
+  const std::optional<std::string> value = qz::FindProfileValue(text, section, key);
+  const qz::ProfileIndex index(text);
   const std::optional<std::string_view> indexed = index.Find(section, key);
   QZ_FUZZ_CHECK(value.has_value() == indexed.has_value());
   if (value) QZ_FUZZ_CHECK(*value == *indexed && Trim(*value) == *value);
 
-  const std::string read = posix::ReadProfileString(index, section, key, key, buffer_size);
+  const std::string read = qz::ReadProfileString(index, section, key, key, buffer_size);
   QZ_FUZZ_CHECK(read.size() + 1 <= std::max<std::size_t>(buffer_size, 1));
-  QZ_FUZZ_CHECK(read == posix::ReadProfileStringFromText(text, section, key, key, buffer_size));
-  const std::string unreadable = posix::ProfileDefaultWhenUnreadable(key, buffer_size);
+  QZ_FUZZ_CHECK(read == qz::ReadProfileStringFromText(text, section, key, key, buffer_size));
+  const std::string unreadable = qz::ProfileDefaultWhenUnreadable(key, buffer_size);
   QZ_FUZZ_CHECK(unreadable.size() + 1 <= std::max<std::size_t>(buffer_size, 1));
-  const int number = posix::ReadProfileInt(index, section, key, -7);
-  QZ_FUZZ_CHECK(number == posix::ReadProfileIntFromText(text, section, key, -7));
-  if (!value || posix::ProfileStringAsRead(*value, "", posix::kProfileIntegerBufferSize).empty()) {
+  const int number = qz::ReadProfileInt(index, section, key, -7);
+  QZ_FUZZ_CHECK(number == qz::ReadProfileIntFromText(text, section, key, -7));
+  if (!value || qz::ProfileStringAsRead(*value, "", qz::kProfileIntegerBufferSize).empty()) {
     QZ_FUZZ_CHECK(number == -7);
   }
 }
@@ -77,20 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckReads(text, section, key, buffer_size);
   CheckReads(text, other_section, other_key, buffer_size);
-  (void)posix::ParseProfileInteger(value);
+  (void)qz::ParseProfileInteger(value);
 
   if (!Writable(section, key, value)) return 0;
-  const std::string changed = posix::WithProfileValue(text, section, key, value);
+  const std::string changed = qz::WithProfileValue(text, section, key, value);
   CheckReads(changed, section, key, buffer_size);
-  QZ_FUZZ_CHECK(posix::FindProfileValue(changed, section, key) == std::string(Trim(value)));
+  QZ_FUZZ_CHECK(qz::FindProfileValue(changed, section, key) == std::string(Trim(value)));
   if (!SameEntry(section, key, other_section, other_key)) {
-    QZ_FUZZ_CHECK(posix::FindProfileValue(changed, other_section, other_key) ==
-                  posix::FindProfileValue(text, other_section, other_key));
+    QZ_FUZZ_CHECK(qz::FindProfileValue(changed, other_section, other_key) ==
+                  qz::FindProfileValue(text, other_section, other_key));
   }
   // Writing the same value again changes nothing (a new key is written as given, an
   // existing one under its name without the blanks around it).
   if (Trim(key).size() == key.size()) {
-    QZ_FUZZ_CHECK(posix::WithProfileValue(changed, section, key, value) == changed);
+    QZ_FUZZ_CHECK(qz::WithProfileValue(changed, section, key, value) == changed);
   }
   return 0;
 }

@@ -11,12 +11,12 @@
 #include <span>
 
 #include "fuzz_support.h"
-#include "platform/posix/parsers/szdd_decoder.h"
+#include "format/szdd_decoder.h"
 
 namespace {
 
 using qz::fuzz::Bytes;
-using qz::platform::posix::SzddDecoder;
+using qz::SzddDecoder;
 
 // Groups of a control byte and eight items, least significant bit first: 1 a literal,
 // 0 a match of (b1 & 0x0F) + 3 bytes from window position b0 | (b1 & 0xF0) << 4. The
@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t block = 1 + input.TakeU8() * 257u;
   const std::size_t portion = 1 + input.TakeU8() * 131u;
   std::span<const std::uint8_t> file = input.Rest();
-  if (qz::platform::posix::IsSzddHeader(file)) {
-    QZ_FUZZ_CHECK(file.size() >= qz::platform::posix::kSzddHeaderSize && file[8] == 'A');
-    file = file.subspan(qz::platform::posix::kSzddHeaderSize);
+  if (qz::IsSzddHeader(file)) {
+    QZ_FUZZ_CHECK(file.size() >= qz::kSzddHeaderSize && file[8] == 'A');
+    file = file.subspan(qz::kSzddHeaderSize);
   }
   const Bytes expected = ReferenceDecode(file);
   QZ_FUZZ_CHECK(DecodeInBlocks(file, block, portion) == expected);

@@ -7,6 +7,7 @@
 #include "apply/update_log.h"
 #include "common/product.h"
 #include "common/text.h"
+#include "format/manifest_format.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 
@@ -78,7 +79,7 @@ bool BackupFile(std::string_view backup_folder, std::string_view destination_pat
 }
 
 void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file) {
-  const int version = pf::ReadProfileInt("Build", "version", 0, parameter_file);
+  const int version = pf::ReadProfileInt(kBuildSection, kBuildVersionKey, 0, parameter_file);
   AppendLogLine(CutToBuffer(LogPath(backup_folder), kBuildLineBufferSize),
                 CutToBuffer("Build:" + std::to_string(version) + "\r\n", kBuildLineBufferSize));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "apply/dest_rules.h"
+#include "format/dest_rule.h"
 #include "apply/discard_file.h"
 #include "apply/update_log.h"
 #include "apply/whole_file.h"

@@ -6,6 +6,7 @@
 
 #include "common/marker_search.h"
 #include "common/texts.h"
+#include "format/manifest_format.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 
@@ -18,7 +19,7 @@ constexpr std::size_t kPreferredChunk = 64000;
 }  // namespace
 
 std::optional<BuildRecord> FormatBuildRecord(int build) {
-  if (build < 0 || build > 32767) return std::nullopt;
+  if (build < 0 || build > kMostBuildNumber) return std::nullopt;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%05d", build);
   BuildRecord record{};  // the last byte stays NUL

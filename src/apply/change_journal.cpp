@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "apply/dest_rules.h"
+#include "format/dest_rule.h"
 #include "apply/discard_file.h"
 #include "apply/manifest_entries.h"
 #include "apply/whole_file.h"

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "apply/update_log.h"
-#include "common/signed_byte_sum.h"
+#include "format/signed_byte_sum.h"
 #include "common/product.h"
 #include "common/texts.h"
+#include "format/delta_patch_format.h"
+#include "format/little_endian.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 
@@ -24,9 +26,8 @@ namespace pf = qz::platform;
 
 namespace {
 
-
-constexpr std::uint32_t kTrailerSize = 4;
-constexpr std::uint32_t kBlockRecordSize = 16;
+constexpr std::uint32_t kTrailerSize = kPatchTrailerSize;
+constexpr std::uint32_t kBlockRecordSize = kPatchBlockRecordSize;
 
 void ShowText(TextId text) { ShowTextMessage(text, pf::MessageStyle::kOk); }
 
@@ -101,28 +102,16 @@ class CommandReader {
   // (operands, literal bytes, replacement byte) runs past the end of the stream.
   std::optional<Command> Next() {
     const std::uint8_t opcode = TakeByte();
-    if (opcode == 0x00) return NextBlock();
-    const std::optional<unsigned> count_width = CountWidth(opcode);
+    if (opcode == kPatchBlockOpcode) return NextBlock();
+    const std::optional<unsigned> count_width = PatchCopyCountWidth(opcode);
     if (!count_width || !Holds(*count_width + 1)) return std::nullopt;
     CountedCopy copy;
-    copy.count = (*count_width == 0) ? (opcode & 0x7Fu) : TakeLittleEndian(*count_width);
+    copy.count = (*count_width == 0) ? (opcode & kPatchShortCopyMostCount) : TakeLittleEndian(*count_width);
     copy.replacement = TakeByte();
     return copy;
   }
 
  private:
-  // How many bytes the count of a counted copy takes: none for the short copy, whose
-  // count is in the opcode. Nothing for opcodes without a meaning (3 and 5 to 127).
-  static std::optional<unsigned> CountWidth(std::uint8_t opcode) {
-    if (opcode >= 0x80) return 0;
-    switch (opcode) {
-      case 0x01: return 4;
-      case 0x02: return 2;
-      case 0x04: return 1;
-      default: return std::nullopt;
-    }
-  }
-
   std::optional<Command> NextBlock() {
     if (!Holds(kBlockRecordSize)) return std::nullopt;
     BlockCommand block;
@@ -234,8 +223,7 @@ std::optional<std::uint32_t> ReadTrailer(FileSlot& patch) {
                     patch.ReadExact(trailer.data(), kTrailerSize);
   patch.Close();
   if (!read) return std::nullopt;
-  return std::uint32_t{trailer[0]} | std::uint32_t{trailer[1]} << 8 |
-         std::uint32_t{trailer[2]} << 16 | std::uint32_t{trailer[3]} << 24;
+  return ReadLittleEndian32(trailer);
 }
 
 // The patch error line goes to "RegLog.txt" directly in the temporary folder, outside the

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "format/szdd.h"
 #include "platform/files.h"
 #include "platform/lz.h"
 
@@ -15,16 +16,11 @@ namespace pf = qz::platform;
 
 namespace {
 constexpr int kCopyBufferSize = 32000;
-constexpr std::uint8_t kSzddMagic[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-constexpr std::size_t kSzddHeaderSize = 14;
 }  // namespace
 
 std::uint64_t ExpandedSize(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSzddHeaderSize || !std::equal(std::begin(kSzddMagic), std::end(kSzddMagic), bytes.begin())) {
-    return bytes.size();
-  }
-  return static_cast<std::uint32_t>(bytes[10] | bytes[11] << 8 | bytes[12] << 16 |
-                                    static_cast<std::uint32_t>(bytes[13]) << 24);
+  if (bytes.size() < kSzddHeaderSize || !BeginsWithSzddMagic(bytes)) return bytes.size();
+  return SzddDeclaredLength(bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> ExpandIntoMemory(std::string_view source) {

@@ -1,8 +1,10 @@
 #include "apply/manifest_entries.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 
-#include "apply/dest_rules.h"
+#include "format/dest_rule.h"
 #include "common/text.h"
 #include "platform/profile.h"
 
@@ -12,29 +14,36 @@ namespace pf = qz::platform;
 
 namespace {
 
+// The folder of each walked section, in the walk's order.
+constexpr std::string UpdateFolders::*kSectionFolders[] = {
+    &UpdateFolders::application,  // Core
+    &UpdateFolders::tools,
+    &UpdateFolders::user,
+    &UpdateFolders::template_folder,
+    &UpdateFolders::help,
+    &UpdateFolders::filters,
+    &UpdateFolders::dictionaries,
+    &UpdateFolders::extras,
+    &UpdateFolders::color_inks,
+    &UpdateFolders::tutorial,
+    &UpdateFolders::wizards,
+};
+static_assert(std::size(kSectionFolders) == kWalkedManifestSections.size());
+
 struct Section {
   std::string_view name;
   std::string UpdateFolders::*folder;
 };
 
-// The walk visits the sections in this order. "Color Profiles" is never walked.
-constexpr Section kSections[] = {
-    {"Core", &UpdateFolders::application},
-    {"Tools", &UpdateFolders::tools},
-    {"User", &UpdateFolders::user},
-    {"Template", &UpdateFolders::template_folder},
-    {"Help", &UpdateFolders::help},
-    {"Filters", &UpdateFolders::filters},
-    {"Dict", &UpdateFolders::dictionaries},
-    {"Extras", &UpdateFolders::extras},
-    {"Color Inks", &UpdateFolders::color_inks},
-    {"Tutorial", &UpdateFolders::tutorial},
-    {"Wizards", &UpdateFolders::wizards},
-};
+constexpr std::array<Section, kWalkedManifestSections.size()> kSections = [] {
+  std::array<Section, kWalkedManifestSections.size()> sections{};
+  for (std::size_t i = 0; i < sections.size(); ++i) sections[i] = {kWalkedManifestSections[i], kSectionFolders[i]};
+  return sections;
+}();
 
 // A negative NumFiles counts as none.
 int EntryCount(const StagedManifest& manifest, std::string_view section) {
-  return std::max(pf::ReadProfileInt(section, "NumFiles", 0, manifest.path), 0);
+  return std::max(pf::ReadProfileInt(section, kEntryCountKey, 0, manifest.path), 0);
 }
 
 // Marks the entries whose Dest the walk refuses. The patch output of a destination is

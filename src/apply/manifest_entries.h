@@ -16,9 +16,6 @@ namespace qz {
 // Paths composed during the walk have room for 2047 characters.
 inline constexpr std::size_t kWalkPathBufferSize = 2048;
 
-// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
-inline constexpr int kMostManifestEntries = 32766;
-
 // One entry as the walk will apply it.
 struct ManifestEntry {
   std::string_view section;

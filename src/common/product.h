@@ -1,9 +1,14 @@
 // The product's identity: the names by which the updater finds the application it
-// updates, and the names of its own files. Each is declared here and nowhere else.
+// updates, and the names of its own files. Each is declared here and nowhere else, but
+// for the names a package may never ship as a destination (the journal, the backup
+// folder, the names beside a destination), which the Dest rule keeps in
+// format/updater_names.h.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "format/updater_names.h"
 
 namespace qz {
 
@@ -20,25 +25,13 @@ inline constexpr std::string_view kWorkFolderName = "QZUpdate\\";
 inline constexpr std::string_view kParameterFileName = "QZUpdate.ini";
 inline constexpr std::string_view kManifestName = "temp1.cab";
 
-// The backup folder in the application folder, and the update log in it.
-inline constexpr std::string_view kBackupFolderName = "Backup\\";
+// The backup folder (format/updater_names.h) in the application folder holds the update log.
 inline constexpr std::string_view kUpdateLogName = "Log.txt";
 // The names of what the updater made in the backup folder (its copies, and the folders
 // for copies of Dests with folders), so that the next backed-up run can remove them all.
 inline constexpr std::string_view kBackupListName = "QZBackup.lst";
 // The error log in the temporary folder: failed entries and failed patches.
 inline constexpr std::string_view kErrorLogName = "RegLog.txt";
-
-// The journal of an update in progress, in the application folder, and the names beside
-// each destination that an update uses: its original kept for a rollback, the copy of the
-// original being made, the new file being expanded, the patch's output.
-inline constexpr std::string_view kJournalName = "QZUpdate.journal";
-inline constexpr std::string_view kOriginalSuffix = "~old";
-inline constexpr std::string_view kOriginalCopySuffix = "~cpy";
-inline constexpr std::string_view kPartialSuffix = "~new";
-inline constexpr std::string_view kPatchOutputSuffix = "Temp";
-// The expanded patch of a patch entry, beside its destination.
-inline constexpr std::string_view kExpandedPatchSuffix = "~pch";
 
 // Captions of the message boxes whose texts are not in the string table (the others use
 // TextId::kCaption).

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/signed_byte_sum.h"
+#include "format/signed_byte_sum.h"
 #include "common/installation_data_block.h"
 #include "common/product.h"
 #include "platform/files.h"

@@ -30,4 +30,11 @@ inline std::string LowerAsciiCopy(std::string_view text) {
   return lower;
 }
 
+// The text in upper case, for keys whose order must follow the upper-case letters.
+inline std::string UpperAsciiCopy(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = UpperAscii(c);
+  return upper;
+}
+
 }  // namespace qz

@@ -10,21 +10,17 @@ namespace pf = qz::platform;
 namespace {
 // Paths composed during the walk have room for 2047 characters.
 constexpr std::size_t kPathBufferSize = 2048;
-
-std::string EntryKey(std::int16_t number, std::string_view field) {
-  return "File" + std::to_string(static_cast<int>(number)) + std::string(field);
-}
 }  // namespace
 
 int ReadManifestEntry(const StagedManifest& manifest, std::string_view section,
                       std::int16_t number, std::string& dest, std::string& chunk_path) {
-  const int action = pf::ReadProfileInt(section, EntryKey(number, "Flag"), 0, manifest.path);
+  const int action = pf::ReadProfileInt(section, ManifestEntryKey(number, kEntryActionField), 0, manifest.path);
   if (action == kActionNone) return action;
-  dest = pf::ReadProfileString(section, EntryKey(number, "Dest"), "", kManifestValueBufferSize,
+  dest = pf::ReadProfileString(section, ManifestEntryKey(number, kEntryDestField), "", kManifestValueBufferSize,
                                manifest.path);
   if (action == kActionDelete) return action;
   const std::string chunk_name = pf::ReadProfileString(
-      section, EntryKey(number, "CAB"), "", kManifestValueBufferSize, manifest.path);
+      section, ManifestEntryKey(number, kEntryChunkField), "", kManifestValueBufferSize, manifest.path);
   chunk_path = CutToBuffer(manifest.work_folder + chunk_name, kPathBufferSize);
   return action;
 }

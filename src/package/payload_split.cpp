@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/product.h"
+#include "format/payload.h"
 #include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -12,10 +13,6 @@ namespace qz {
 namespace pf = qz::platform;
 
 namespace {
-
-constexpr std::size_t kLengthFieldSize = 4;
-// The first record becomes "temp2.cab"; "temp1.cab" is the manifest.
-constexpr int kFirstChunkNumber = 2;
 
 void ShowSplitError(std::string_view text) {
   pf::ShowMessage(text, kPatchCaption, pf::MessageStyle::kOk);
@@ -28,13 +25,8 @@ void StartProgress(ProgressState& progress) {
 
 void EndProgress(ProgressState& progress) { progress.current_entry.set(0); }
 
-std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::string ChunkPath(std::string_view work_folder, int chunk_number) {
-  return std::string(work_folder) + "temp" + std::to_string(chunk_number) + ".cab";
+std::string ChunkPath(std::string_view work_folder, int record_position) {
+  return std::string(work_folder) + ChunkName(record_position);
 }
 
 // Writes one chunk file; false after its message box.
@@ -65,24 +57,18 @@ bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
 // Writes every record into its chunk file, counting the current entry up per chunk.
 bool WriteChunks(std::span<const std::uint8_t> payload, std::string_view work_folder,
                  StagedFiles& staged, ProgressState& progress, const MoveProgressBarTo& move_bar) {
-  int chunk_number = kFirstChunkNumber;
-  while (!payload.empty()) {
+  for (int record_position = 0;; ++record_position) {
     // A malformed payload stops the split before anything past its end would be read.
-    if (payload.size() < kLengthFieldSize) {
+    const PayloadRecordRead read = ReadPayloadRecord(payload);
+    if (read.outcome == PayloadRecordRead::Outcome::kEnd) break;
+    if (read.outcome != PayloadRecordRead::Outcome::kRecord) {
       ShowSplitError("Error reading main File");
       return false;
     }
-    const std::uint32_t length = ReadLittleEndian32(payload.data());
-    payload = payload.subspan(kLengthFieldSize);
-    if (length > payload.size()) {
-      ShowSplitError("Error reading main File");
-      return false;
-    }
-    const std::string path = ChunkPath(work_folder, chunk_number);
-    if (!WriteChunk(path, payload.first(length))) return false;
-    staged.Add(path, payload.first(length));
-    payload = payload.subspan(length);
-    ++chunk_number;
+    const std::string path = ChunkPath(work_folder, record_position);
+    if (!WriteChunk(path, read.record)) return false;
+    staged.Add(path, read.record);
+    payload = read.rest;
     const auto entry = static_cast<std::int16_t>(progress.current_entry.get() + 1);
     progress.current_entry.set(entry);
     move_bar(entry);

@@ -42,4 +42,11 @@ enum class WaitResult {
 // Closes the handle. Closing does not release a hold.
 void CloseMutex(MutexHandle mutex);
 
+// For tests and tools only.
+
+// How many threads of this process are inside WaitForMutex for a mutex they do not own
+// yet: a test that must know a thread is held up there, rather than about to get there,
+// waits for this count instead of sleeping.
+[[nodiscard]] int ThreadsWaitingForMutexes();
+
 }  // namespace qz::platform

@@ -4,6 +4,7 @@
 
 #include "common/product.h"
 #include "common/text.h"
+#include "format/manifest_format.h"
 #include "common/texts.h"
 #include "discovery/application_mutexes.h"
 #include "discovery/installed_folders.h"
@@ -91,7 +92,7 @@ bool RunStagedUpdate(RunState& run, StagedPackage& staged) {
   if (SplitPayload(staged.payload, run.folders.work, run.staged, run.progress, move_bar)) {
     // Only the low 16 bits of the number count, read as a signed value.
     total = static_cast<std::int16_t>(
-        pf::ReadProfileInt("General", "TotalFiles", -1, run.manifest_path));
+        pf::ReadProfileInt(kGeneralSection, kTotalEntriesKey, -1, run.manifest_path));
   }
   run.progress.total_entries.set(total);
   if (total <= 0) {
@@ -99,7 +100,7 @@ bool RunStagedUpdate(RunState& run, StagedPackage& staged) {
     return false;
   }
 
-  SetStatusText(run, pf::ReadProfileString("General", "Message", LoadText(TextId::kWaiting),
+  SetStatusText(run, pf::ReadProfileString(kGeneralSection, kWaitingMessageKey, LoadText(TextId::kWaiting),
                                            kStatusTextBufferSize, run.manifest_path));
   WaitForApplicationMutex(kStartUpMutexName);
   WaitForApplicationMutex(kRunningMutexName);

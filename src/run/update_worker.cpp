@@ -12,6 +12,7 @@
 #include "common/texts.h"
 #include "common/update_result.h"
 #include "format/ascii.h"
+#include "format/manifest_format.h"
 #include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -64,7 +65,7 @@ namespace {
 void RelaunchApplication(const std::string& application_folder,
                          const std::string& parameter_file) {
   const std::string command_line =
-      pf::ReadProfileString("General", "Command", kMainExecutableName, kCommandLineBufferSize,
+      pf::ReadProfileString(kGeneralSection, kCommandKey, kMainExecutableName, kCommandLineBufferSize,
                             parameter_file);
   // The command line never chooses the program: that is always the main executable.
   if (!pf::StartProcess(MainExecutablePath(application_folder), command_line)) {

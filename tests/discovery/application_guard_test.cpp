@@ -28,9 +28,19 @@ using test::HelperEnding;
 using test::HelperProcess;
 using test::OwnerThread;
 
-// Once a helper has said that it is about to wait for a mutex, long enough for that wait
-// to end if the mutex were free.
+// Once a helper process has said that it is about to wait for a mutex, long enough for
+// that wait to end if the mutex were free. (A thread of this process is seen waiting.)
 constexpr std::uint32_t kSettleMilliseconds = 100;
+
+// Waits until `count` threads of this process are held up in a mutex wait; false when
+// they are not within seconds.
+bool WaitUntilThreadsWaitForMutexes(int count) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    if (pf::ThreadsWaitingForMutexes() == count) return true;
+    pf::SleepMilliseconds(1);
+  }
+  return false;
+}
 
 template <typename T>
 bool StillRunning(const std::future<T>& result) {
@@ -99,7 +109,7 @@ TEST_F(GuardTest, WaitsUntilAnotherProcessLetsGoOfTheStartUpMutex) {
       guard_went_on_after_end = application_told_to_end;
       return running;
     });
-    pf::SleepMilliseconds(kSettleMilliseconds);
+    ASSERT_TRUE(WaitUntilThreadsWaitForMutexes(1)) << "the guard never waited for the start-up mutex";
     EXPECT_TRUE(StillRunning(result)) << "the guard went on while the mutex was held";
     application_told_to_end = true;
     application.End();
@@ -141,7 +151,7 @@ TEST(ApplicationMutexWaitTest, WaitsWhileAnotherProcessHoldsTheRunningMutex) {
       WaitForApplicationMutex(kRunningMutexName);
       return application_told_to_end ? 1 : 0;
     });
-    pf::SleepMilliseconds(kSettleMilliseconds);
+    ASSERT_TRUE(WaitUntilThreadsWaitForMutexes(1)) << "the wait never began";
     EXPECT_TRUE(StillRunning(returned_after_end)) << "the wait went on while the mutex was held";
     application_told_to_end = true;
     application.End();

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "common/signed_byte_sum.h"
 #include "discovery/base_build.h"
 #include "common/installation_data_block.h"
 #include "fake_registry.h"
@@ -66,12 +65,17 @@ class VerifyBaseBuildTest : public ::testing::Test {
   test::FakeRegistry registry_;
 };
 
+// The base builds every updater accepts, each with the variant 200.
+constexpr std::uint32_t kKnownBaseBuildSums[] = {0xFBCFE935, 0xFBCF929C, 0xFC0EF074, 0xFBF7889D,
+                                                  0xFBF7F7DC, 0xFC1770ED, 0xFBB4038F, 0xFB9AEC23,
+                                                  0xFBC61FC3, 0xFC010D5D, 0xFC008A80};
+
 TEST_F(VerifyBaseBuildTest, AcceptsEveryKnownBaseBuildAndSetsItsVariant) {
   SetToolsDir(RegistryHive::kCurrentUser, tools_);
-  for (const AcceptedBaseBuild& accepted : KnownBaseBuilds()) {
-    SCOPED_TRACE(testing::Message() << std::hex << accepted.sum);
+  for (const std::uint32_t sum : kKnownBaseBuildSums) {
+    SCOPED_TRACE(testing::Message() << std::hex << sum);
     const Bytes program = MakeMainExecutable(
-        {.body = FillerBytes(6000), .block_at = 2100, .base_build_sum = accepted.sum});
+        {.body = FillerBytes(6000), .block_at = 2100, .base_build_sum = sum});
     InstallProgram(program);
     EXPECT_EQ(Verify(), kAccepted);
     EXPECT_EQ(test::ReadBytes(program_), program);  // the file itself is not changed
@@ -209,9 +213,7 @@ TEST(BaseBuildSum, LaysTheTemplateOverTheFirstBlockOnly) {
   EXPECT_NE(BaseBuildSum(inside_second), sum);
 
   // The sum is that of the bytes with the template in the block's place.
-  Bytes laid = bytes;
-  std::copy(VerificationTemplate().begin(), VerificationTemplate().end(), laid.begin() + 100);
-  EXPECT_EQ(sum, SignedByteSumOf(laid));
+  EXPECT_EQ(sum, fixtures::BaseBuildSumOf(bytes));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "apply/build_stamp.h"
-#include "common/signed_byte_sum.h"
+#include "format/signed_byte_sum.h"
 #include "discovery/base_build.h"
 #include "common/installation_data_block.h"
 #include "main_executable.h"

@@ -88,6 +88,7 @@ std::vector<PatchCase> PatchCases() {
       {"NewEmpty", noise, {}},
       {"Identical", noise, noise},
       {"OneByteEach", {1}, {2}},
+      {"ShorterThanAHashWord", ToBytes("ab"), ToBytes("abc")},
       {"ScatteredChangesInOneAlignment", noise, EveryNthChanged(noise, 3, 50)},
       {"ChangedFirstAndLastByte", noise, EveryNthChanged(noise, 0, noise.size() - 1)},
       {"DenseChangesInTheMiddle", noise,
@@ -97,6 +98,8 @@ std::vector<PatchCase> PatchCases() {
       {"MovedBlock", noise,
        Join({Part(noise, 6000, 8192), Part(noise, 0, 6000)})},
       {"RepeatedBlock", noise, Join({noise, Part(noise, 100, 900)})},
+      {"NewHeadBeforeAnUnchangedTail", Join({ToBytes("old head "), noise}),
+       Join({ToBytes("a new and longer head "), noise})},
       {"NothingInCommon", Noise(3000, 5), Noise(5000, 6)},
       // The first alignment starts away from the patcher's first old position.
       {"StartsWithAMovedBlock", noise, Join({Part(noise, 4000, 8192), Noise(10, 13)})},
@@ -130,6 +133,12 @@ TEST_P(GeneratorTest, PatchIsProvedByTheUpdatersPatcher) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, GeneratorTest, ::testing::ValuesIn(PatchCases()),
                          [](const auto& info) { return info.param.name; });
+
+// An unchanged file is one command that copies it all, and the trailer.
+TEST(GeneratorCommandsTest, AnUnchangedFileIsOneCommand) {
+  const Bytes image = Noise(10000, 5);
+  EXPECT_LE(MakeDeltaPatch(image, image).size(), 4u + 17u);
+}
 
 // The proof itself: a patch that makes other bytes, or none, is not proved.
 TEST(ProvePatchTest, RefusesAPatchThatMakesOtherBytes) {

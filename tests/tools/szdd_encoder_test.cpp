@@ -81,6 +81,8 @@ std::vector<Input> Inputs() {
       {"OneByte", {'x'}},
       {"TwoBytes", {'x', 'y'}},
       {"RunOfOneByte", Bytes(1000, 'a')},
+      // Matches that overlap their own output, over and over.
+      {"ShortPeriodRepeats", Repeat("abcdefg", 3000)},
       // The window starts full of blanks, so leading blanks are matches from the start,
       // and a blank run longer than the window keeps reading slots about to be rewritten.
       {"LeadingBlanks", ToBytes("                  x  y")},

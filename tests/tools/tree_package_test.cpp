@@ -144,10 +144,10 @@ std::vector<Refusal> Refusals() {
   };
   return {
       {"NotAscii", {core, with("Core\\Caf\xC3\xA9.txt")}, "only printable ASCII"},
-      {"ForbiddenCharacter", {core, with("Core\\a?b.txt")}, "no \"?\" in a name"},
-      {"TrailingDot", {core, with("Core\\Notes.")}, "trailing dots"},
+      {"ForbiddenCharacter", {core, with("Core\\a?b.txt")}, "a character that Windows does not allow in a name"},
+      {"TrailingDot", {core, with("Core\\Notes.")}, "ending in a dot or a blank, which Windows drops"},
       {"DeviceName", {core, with("Core\\com1.txt")}, "device"},
-      {"DestTooLong", {core, with("Core\\" + std::string(255, 'a'))}, "longer than 253"},
+      {"DestTooLong", {core, with("Core\\" + std::string(255, 'a'))}, "longer than the 253 characters"},
       {"NamesThatDifferOnlyInCase", {core, with("Core\\README.txt")}, "differ only in letter case"},
       {"NewFileInAFolderTheOldTreeLacks", {core, with("Core\\Sub\\x.txt"), {}, {"Core\\Sub"}},
        "new in a folder that the old tree lacks (Core\\Sub)"},

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "accepted_builds.h"
-#include "manifest_sections.h"
+#include "format/manifest_format.h"
 
 namespace qz::package_tool {
 
@@ -53,7 +53,7 @@ std::string DescriptionText(const PackageDescription& description, std::string_v
     RefuseUncarried(*description.command);
     text += "command " + *description.command + "\n";
   }
-  for (const ManifestSection& section : SectionsInWalkOrder()) {
+  for (const ManifestSection& section : kManifestSectionsInWalkOrder) {
     bool first = true;
     for (const PackageEntry& entry : description.entries) {
       if (entry.section != section.name) continue;

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "manifest_sections.h"
+#include "format/manifest_format.h"
 #include "package_contents.h"
 
 namespace qz::package_tool {

@@ -4,14 +4,15 @@
 //   qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER
 //   qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER
 //   qzpackage --check FOLDER
-//   qzpackage --carried-build MAIN_EXECUTABLE
+//   qzpackage --carried-build NEW_TREE|MAIN_EXECUTABLE
 //
 // Writes QZUpdate.ini, manifest.ini and payload.bin (and accepted-builds.txt when the
 // description accepts base builds of its own) into the output folder (made when
 // missing), after checking the package with the updater's rules: a refused package
 // writes nothing. --check checks a package folder (package_check.h). --carried-build
 // prints the build number a main executable carries, as the updater reads it (what the
-// vendor's script names an update after). Exits with 0, or with 1 after a message on
+// vendor's script names an update after); given a tree, its main executable's, found as
+// the walk finds it. Exits with 0, or with 1 after a message on
 // standard error.
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "accepted_builds.h"
+#include "common/product.h"
+#include "installation_tree.h"
 #include "main_executable_checks.h"
 #include "package_check.h"
 #include "package_contents.h"
@@ -39,7 +42,7 @@ constexpr std::string_view kUsage =
     "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n"
     "       qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER\n"
     "       qzpackage --check FOLDER\n"
-    "       qzpackage --carried-build MAIN_EXECUTABLE\n";
+    "       qzpackage --carried-build NEW_TREE|MAIN_EXECUTABLE\n";
 
 std::string ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,7 +62,7 @@ struct Arguments {
   fs::path description;
   fs::path output;
   std::optional<fs::path> check;          // --check FOLDER
-  std::optional<fs::path> carried_build;  // --carried-build MAIN_EXECUTABLE
+  std::optional<fs::path> carried_build;  // --carried-build NEW_TREE|MAIN_EXECUTABLE
 };
 
 // False for a command line the tool does not understand.
@@ -124,15 +127,24 @@ void MakePackageFolder(const Arguments& arguments) {
   }
 }
 
-int PrintCarriedBuild(const fs::path& main_executable) {
+// The main executable of a tree, or the named file itself.
+fs::path MainExecutableOf(const fs::path& tree_or_file) {
+  if (!fs::is_directory(tree_or_file)) return tree_or_file;
+  const qz::package_tool::InstallationTree tree = qz::package_tool::ReadInstallationTree(tree_or_file);
+  const qz::package_tool::TreeFile* file = qz::package_tool::FindMainExecutable(tree);
+  if (!file) throw PackageError("holds no Core/" + std::string(qz::kMainExecutableName));
+  return file->source;
+}
+
+int PrintCarriedBuild(const fs::path& tree_or_file) {
   try {
-    const std::string content = ReadWholeFile(main_executable);
+    const std::string content = ReadWholeFile(MainExecutableOf(tree_or_file));
     const std::optional<int> build = qz::package_tool::StampedBuild(Bytes(content.begin(), content.end()));
     if (!build) throw PackageError("carries no build number (no build marker followed by digits)");
     std::cout << *build << "\n";
     return 0;
   } catch (const PackageError& error) {
-    std::cerr << "qzpackage: " << main_executable.string() << ": " << error.what() << "\n";
+    std::cerr << "qzpackage: " << tree_or_file.string() << ": " << error.what() << "\n";
     return 1;
   }
 }

@@ -7,23 +7,13 @@
 #include "common/marker_search.h"
 #include "common/product.h"
 #include "discovery/base_build.h"
-#include "manifest_sections.h"
+#include "format/manifest_format.h"
 
 namespace qz::package_tool {
 
 namespace {
 
 constexpr int kDigits = 5;
-
-// The main executable's file in a tree: the one whose entry the walk would take for it.
-const TreeFile* FindMainExecutable(const InstallationTree& tree) {
-  for (const TreeSection& section : tree.sections) {
-    for (const TreeFile& file : section.files) {
-      if (IsMainExecutableEntry(section.name, file.dest)) return &file;
-    }
-  }
-  return nullptr;
-}
 
 std::string Shown(const InstallationTree& tree) {
   return tree.root + "/" + std::string(kManifestSections[0].name) + "/" + std::string(kMainExecutableName);
@@ -55,6 +45,15 @@ Bytes RequireOldMainExecutable(const InstallationTree& tree, const FileReader& r
 }
 
 }  // namespace
+
+const TreeFile* FindMainExecutable(const InstallationTree& tree) {
+  for (const TreeSection& section : tree.sections) {
+    for (const TreeFile& file : section.files) {
+      if (IsMainExecutableEntry(section.name, file.dest)) return &file;
+    }
+  }
+  return nullptr;
+}
 
 std::optional<int> StampedBuild(const Bytes& main_executable) {
   const std::optional<std::size_t> marker = BuildMarkerAt(main_executable);
@@ -116,7 +115,7 @@ MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const 
                          std::to_string(plan.build) + " there");
     }
     const std::optional<BuildRecord> record = FormatBuildRecord(plan.build);
-    if (!record) throw PackageError("the build number must be 0 to 32767, not " + std::to_string(plan.build));
+    if (!record) throw PackageError("the build number must be 0 to " + std::to_string(kMostBuildNumber) + ", not " + std::to_string(plan.build));
     Bytes stamped = new_main;
     // The record runs past a marker at the very end, as the updater's write would.
     stamped.resize(std::max(stamped.size(), *marker + record->size()));

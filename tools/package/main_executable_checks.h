@@ -32,6 +32,10 @@ struct MainExecutablePlan {
   std::optional<std::uint32_t> sum_after_update;
 };
 
+// The main executable's file in a tree: the one whose entry the walk would take for it;
+// null when the tree has none.
+const TreeFile* FindMainExecutable(const InstallationTree& tree);
+
 // The build number a build record carries: the five digits after the first build marker,
 // the way the updater finds it; nothing without a marker or digits.
 std::optional<int> StampedBuild(const Bytes& main_executable);

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "accepted_builds.h"
-#include "chunk_names.h"
-#include "manifest_sections.h"
+#include "format/payload.h"
+#include "format/manifest_format.h"
 #include "patch_proving.h"
 #include "patch_writer.h"
 #include "payload_record.h"
@@ -86,11 +86,11 @@ Bytes EntryRecord(const PackageEntry& entry, const FileReader& read_file) {
 
 std::string ParameterFileText(const PackageDescription& description) {
   std::string text;
-  AppendLine(text, "[Build]");
-  AppendKey(text, "version", std::to_string(description.build));
+  AppendLine(text, "[" + std::string(kBuildSection) + "]");
+  AppendKey(text, kBuildVersionKey, std::to_string(description.build));
   if (description.command) {
-    AppendLine(text, "[General]");
-    AppendKey(text, "Command", *description.command);
+    AppendLine(text, "[" + std::string(kGeneralSection) + "]");
+    AppendKey(text, kCommandKey, *description.command);
   }
   return text;
 }
@@ -103,16 +103,16 @@ std::string ManifestText(const PackageDescription& description) {
     int count = 0;
     for (const NumberedEntry& numbered : entries) {
       if (numbered.entry->section != section.name) continue;
-      const std::string key = "File" + std::to_string(numbered.number);
-      if (!numbered.chunk_name.empty()) AppendKey(text, key + "CAB", numbered.chunk_name);
-      AppendKey(text, key + "Dest", numbered.entry->dest);
-      AppendKey(text, key + "Flag", std::to_string(Flag(numbered.entry->action)));
+      const int number = numbered.number;
+      if (!numbered.chunk_name.empty()) AppendKey(text, ManifestEntryKey(number, kEntryChunkField), numbered.chunk_name);
+      AppendKey(text, ManifestEntryKey(number, kEntryDestField), numbered.entry->dest);
+      AppendKey(text, ManifestEntryKey(number, kEntryActionField), std::to_string(Flag(numbered.entry->action)));
       ++count;
     }
-    AppendKey(text, "NumFiles", std::to_string(count));
+    AppendKey(text, kEntryCountKey, std::to_string(count));
   }
-  AppendLine(text, "[General]");
-  AppendKey(text, "TotalFiles", std::to_string(entries.size()));
+  AppendLine(text, "[" + std::string(kGeneralSection) + "]");
+  AppendKey(text, kTotalEntriesKey, std::to_string(entries.size()));
   return text;
 }
 

@@ -5,19 +5,17 @@
 #include <utility>
 
 #include "accepted_builds.h"
-#include "apply/dest_rules.h"
+#include "format/dest_rule.h"
 #include "common/text.h"
 #include "format/ascii.h"
-#include "manifest_sections.h"
+#include "format/manifest_format.h"
 
 namespace qz::package_tool {
 
 namespace {
 
-constexpr int kMaxBuild = 32767;
-// Entry numbers are 16-bit signed in the updater.
-// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
-constexpr std::size_t kMaxEntries = 32766;
+constexpr int kMaxBuild = kMostBuildNumber;
+constexpr std::size_t kMaxEntries = kMostManifestEntries;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -99,7 +97,7 @@ int ParseBuild(Line& line) {
                       std::all_of(text.begin(), text.end(),
                                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   const int build = digits ? std::stoi(text) : -1;
-  if (build < 0 || build > kMaxBuild) line.Fail("the build number must be 0 to 32767");
+  if (build < 0 || build > kMaxBuild) line.Fail("the build number must be 0 to " + std::to_string(kMaxBuild));
   return build;
 }
 
@@ -134,14 +132,6 @@ PackageEntry ParseEntry(Line& line, EntryAction action, const std::string& secti
 
 }  // namespace
 
-std::optional<ManifestSection> FindManifestSection(std::string_view name) {
-  for (const ManifestSection& section : kManifestSections) {
-    if (EqualsIgnoreAsciiCase(name, section.name)) {
-      return section;
-    }
-  }
-  return std::nullopt;
-}
 
 PackageDescription ParseDescription(std::string_view text, const Definitions& definitions) {
   PackageDescription description;
@@ -177,7 +167,7 @@ PackageDescription ParseDescription(std::string_view text, const Definitions& de
                                  : keyword == "patch" ? EntryAction::kPatch
                                                       : EntryAction::kDelete;
       description.entries.push_back(ParseEntry(line, action, std::string(section->name)));
-      if (description.entries.size() > kMaxEntries) line.Fail("more than 32766 entries");
+      if (description.entries.size() > kMaxEntries) line.Fail("more than " + std::to_string(kMaxEntries) + " entries");
     } else {
       line.Fail("unknown keyword \"" + keyword + "\"");
     }

@@ -60,7 +60,7 @@ using Definitions = std::map<std::string, std::string, std::less<>>;
 // accept: an unknown keyword or section, a section that is never walked holding entries,
 // a missing or repeated build line, a build number outside 0 to 32767, an accepted sum
 // that is no sum or is named twice, a missing or
-// surplus field, a destination that the updater refuses (apply/dest_rules.h), more than
+// surplus field, a destination that the updater refuses (format/dest_rule.h), more than
 // 32767 entries, an undefined "${NAME}".
 PackageDescription ParseDescription(std::string_view text, const Definitions& definitions = {});
 

@@ -8,6 +8,7 @@
 
 #include "common/product.h"
 #include "description_text.h"
+#include "format/manifest_format.h"
 #include "accepted_builds.h"
 #include "installation_tree.h"
 #include "main_executable_checks.h"
@@ -85,7 +86,7 @@ int ParseBuildNumber(const std::string& text) {
                         return c >= '0' && c <= '9';
                       });
   const int build = digits ? std::stoi(text) : -1;
-  if (build < 0 || build > 32767) throw PackageError("the build number must be 0 to 32767, not \"" + text + "\"");
+  if (build < 0 || build > kMostBuildNumber) throw PackageError("the build number must be 0 to " + std::to_string(kMostBuildNumber) + ", not \"" + text + "\"");
   return build;
 }
 

@@ -4,30 +4,23 @@
 #include <array>
 #include <map>
 
-#include "apply/dest_rules.h"
-#include "manifest_sections.h"
+#include "format/ascii.h"
+#include "format/dest_rule.h"
+#include "format/payload.h"
+#include "format/manifest_format.h"
 
 namespace qz::package_tool {
 
 namespace {
 
-// Entry numbers are 16-bit signed in the updater, and so is the chunk total that the
-// payload split shows (the chunks plus one).
-// Entry numbers are 16-bit and start at 1; the count after the last entry must fit too.
-constexpr std::size_t kMaxEntries = 32766;
-constexpr std::size_t kMaxChunks = 32766;
-// The updater reads a Dest into a buffer of 255 characters.
-constexpr std::size_t kMaxDestLength = 253;  // one that fills the reader's 254 may have been cut
+// Entry numbers are 16-bit and start at 1, and the chunk total that the payload split
+// shows is the chunks plus one in 16 bits.
+constexpr std::size_t kMaxEntries = kMostManifestEntries;
+constexpr std::size_t kMaxChunks = kMostPayloadRecords;
 
 // Windows compares file names without regard to letter case; the names here are ASCII
 // (CheckDest), whose case Windows folds letter by letter.
-std::string Folded(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
+std::string Folded(std::string_view name) { return UpperAsciiCopy(name); }
 
 std::string Shown(std::string_view section, std::string_view dest) {
   return dest.empty() ? std::string(section) : std::string(section) + "\\" + std::string(dest);
@@ -38,37 +31,18 @@ std::string_view ParentOf(std::string_view dest) {
   return slash == std::string_view::npos ? std::string_view() : dest.substr(0, slash);
 }
 
-bool IsDeviceName(std::string_view name) {
-  const std::string stem = Folded(name.substr(0, name.find('.')));
-  static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-  if (std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end()) return true;
-  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' &&
-         stem[3] <= '9';
-}
-
-// Refuses a Dest that the manifest, the description or Windows cannot carry. The updater
-// hands the Dest's bytes to the system's ANSI calls, whose code page differs from one
-// machine to another: only printable ASCII names the same file everywhere.
+// Refuses a Dest that the manifest or the description cannot carry, or that the updater
+// refuses (format/dest_rule.h). The updater hands the Dest's bytes to the system's ANSI
+// calls, whose code page differs from one machine to another: only printable ASCII names
+// the same file everywhere.
 void CheckDest(std::string_view section, std::string_view dest) {
   const auto refuse = [&](std::string_view why) {
     throw PackageError(Shown(section, dest) + ": the manifest cannot carry this name: " + std::string(why));
   };
-  if (dest.size() > kMaxDestLength) refuse("it is longer than 253 characters");
-  if (dest.front() == ' ') refuse("it begins with a blank, which a manifest value loses");
+  if (!dest.empty() && dest.front() == ' ') refuse("it begins with a blank, which a manifest value loses");
   if (dest.find("${") != std::string_view::npos) refuse("a description reads \"${\" as a value to fill in");
-  for (std::size_t start = 0; start <= dest.size();) {
-    const std::size_t end = std::min(dest.find('\\', start), dest.size());
-    const std::string_view name = dest.substr(start, end - start);
-    start = end + 1;
-    for (const char c : name) {
-      if (c < 0x20 || c > 0x7E) refuse("only printable ASCII names the same file on every Windows");
-      if (std::string_view("<>:\"/|?*").find(c) != std::string_view::npos) {
-        refuse(std::string("Windows allows no \"") + c + "\" in a name");
-      }
-    }
-    if (name == "." || name == "..") refuse("\".\" and \"..\" name no file");
-    if (name.back() == '.' || name.back() == ' ') refuse("Windows drops a name's trailing dots and blanks");
-    if (IsDeviceName(name)) refuse("Windows keeps it for a device");
+  if (std::any_of(dest.begin(), dest.end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
+    refuse("only printable ASCII names the same file on every Windows");
   }
   // Then the updater's own rule, which also keeps its own names (the journal, the backup
   // folder, the names it puts beside a destination) out of every package.
@@ -181,7 +155,7 @@ void CompareSection(std::string_view name, const FoldedSection& old_section,
 TreeComparison CompareTrees(const InstallationTree& old_tree, const InstallationTree& new_tree,
                             const FileReader& read_file) {
   TreeComparison comparison;
-  for (const ManifestSection& section : SectionsInWalkOrder()) {
+  for (const ManifestSection& section : kManifestSectionsInWalkOrder) {
     const std::size_t before = comparison.changes.size();
     CompareSection(section.name, FoldSection(old_tree, section.name), FoldSection(new_tree, section.name),
                    comparison.changes, comparison.notes);
@@ -202,7 +176,8 @@ TreeComparison CompareTrees(const InstallationTree& old_tree, const Installation
                     [](const TreeChange& change) { return change.kind != TreeChangeKind::kRemoved; }));
   if (comparison.changes.size() > kMaxEntries || chunks > kMaxChunks) {
     throw PackageError(std::to_string(comparison.changes.size()) + " entries with " + std::to_string(chunks) +
-                       " chunks: an update holds at most 32766 entries and 32766 chunks");
+                       " chunks: an update holds at most " + std::to_string(kMaxEntries) + " entries and " +
+                       std::to_string(kMaxChunks) + " chunks");
   }
   return comparison;
 }

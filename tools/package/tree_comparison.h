@@ -33,7 +33,7 @@ struct TreeComparison {
 // Compares two trees, reading the files both hold. Throws PackageError, before any file is
 // read, for what an update cannot carry: a name the manifest cannot carry (only printable
 // ASCII that Windows allows in a name, no device name, no name ending in a dot or a blank,
-// a Dest of at most 253 characters), a name the updater refuses (apply/dest_rules.h: the
+// a Dest of at most 253 characters), a name the updater refuses (format/dest_rule.h: the
 // names it keeps for itself among them, and in either tree a file named as another's
 // with "Temp" appended), two names in one folder that differ only in letter case, a file
 // added in a folder that the old tree lacks (the walk makes no folders), a folder of the

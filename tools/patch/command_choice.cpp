@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include "format/delta_patch_format.h"
+
 namespace qz::patch {
 
 namespace {
 
-constexpr std::uint64_t kBlockBytes = 17;
+constexpr std::uint64_t kBlockBytes = 1 + kPatchBlockRecordSize;
 // How many changed bytes back a literal block may reach. Beyond a few dozen a block
 // always loses to cutting the alignment anew, so the limit costs nothing.
 constexpr std::size_t kLongestLiteralGroup = 64;
 
 // The bytes of a counted copy of `count` bytes with its replacement byte.
 std::uint64_t CountedCopyBytes(std::uint32_t count) {
-  if (count <= 0x7F) return 2;
+  if (count <= kPatchShortCopyMostCount) return 2;
   if (count <= 0xFF) return 3;
   if (count <= 0xFFFF) return 4;
   return 6;

@@ -5,25 +5,26 @@
 
 #include "alignment.h"
 #include "command_choice.h"
-#include "common/signed_byte_sum.h"
+#include "format/delta_patch_format.h"
+#include "format/signed_byte_sum.h"
 
 namespace qz::patch {
 
 PatchWriter& PatchWriter::ShortCopy(std::uint8_t count, std::uint8_t replacement) {
-  stream_.push_back(static_cast<std::uint8_t>(0x80 | (count & 0x7F)));
+  stream_.push_back(static_cast<std::uint8_t>(kPatchShortCopyFlag | (count & kPatchShortCopyMostCount)));
   stream_.push_back(replacement);
   return *this;
 }
 
 PatchWriter& PatchWriter::CopyU32(std::uint32_t count, std::uint8_t replacement) {
-  stream_.push_back(0x01);
+  stream_.push_back(kPatchCopyCount32Opcode);
   PutU32(count);
   stream_.push_back(replacement);
   return *this;
 }
 
 PatchWriter& PatchWriter::CopyU16(std::uint16_t count, std::uint8_t replacement) {
-  stream_.push_back(0x02);
+  stream_.push_back(kPatchCopyCount16Opcode);
   stream_.push_back(static_cast<std::uint8_t>(count));
   stream_.push_back(static_cast<std::uint8_t>(count >> 8));
   stream_.push_back(replacement);
@@ -31,14 +32,14 @@ PatchWriter& PatchWriter::CopyU16(std::uint16_t count, std::uint8_t replacement)
 }
 
 PatchWriter& PatchWriter::CopyU8(std::uint8_t count, std::uint8_t replacement) {
-  stream_.push_back(0x04);
+  stream_.push_back(kPatchCopyCount8Opcode);
   stream_.push_back(count);
   stream_.push_back(replacement);
   return *this;
 }
 
 PatchWriter& PatchWriter::Copy(std::uint32_t count, std::uint8_t replacement) {
-  if (count <= 0x7F) return ShortCopy(static_cast<std::uint8_t>(count), replacement);
+  if (count <= kPatchShortCopyMostCount) return ShortCopy(static_cast<std::uint8_t>(count), replacement);
   if (count <= 0xFF) return CopyU8(static_cast<std::uint8_t>(count), replacement);
   if (count <= 0xFFFF) return CopyU16(static_cast<std::uint16_t>(count), replacement);
   return CopyU32(count, replacement);
@@ -54,7 +55,7 @@ PatchWriter& PatchWriter::Block(std::uint32_t copy_offset, std::uint32_t copy_le
 PatchWriter& PatchWriter::BlockRecord(std::uint32_t copy_offset, std::uint32_t copy_length,
                                       std::uint32_t literal_length,
                                       std::uint32_t next_old_position) {
-  stream_.push_back(0x00);
+  stream_.push_back(kPatchBlockOpcode);
   PutU32(copy_offset);
   PutU32(copy_length);
   PutU32(literal_length);

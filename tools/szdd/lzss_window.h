@@ -13,14 +13,16 @@
 #include <span>
 #include <vector>
 
+#include "format/szdd.h"
+
 namespace qz::szdd {
 
-inline constexpr std::size_t kWindowSize = 4096;
+inline constexpr std::size_t kWindowSize = kSzddWindowSize;
 inline constexpr std::size_t kWindowMask = kWindowSize - 1;
 // The window position of the first byte written, counted in the flat sequence.
-inline constexpr std::size_t kFirstWritePosition = kWindowSize - 16;
-inline constexpr std::size_t kMinMatch = 3;
-inline constexpr std::size_t kMaxMatch = 18;  // four bits of length, plus three
+inline constexpr std::size_t kFirstWritePosition = kSzddFirstWritePosition;
+inline constexpr std::size_t kMinMatch = kSzddMinMatch;
+inline constexpr std::size_t kMaxMatch = kSzddMaxMatch;  // four bits of length, plus three
 // A whole window: a match may start at the slot the decoder writes next, which still holds
 // the byte written a window earlier, as every decoder of the format reads a byte of a
 // match before it writes it (byte by byte, so a match may also overlap its own output).

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 
+#include "format/szdd.h"
 #include "lzss_parse.h"
 #include "lzss_window.h"
 
@@ -13,19 +14,6 @@ namespace qz::szdd {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMagic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-constexpr std::uint8_t kModeA = 'A';
-
-// Magic, mode, the name's missing character and the uncompressed length.
-std::array<std::uint8_t, 14> Header(char missing_char, std::size_t length) {
-  std::array<std::uint8_t, 14> header{};
-  std::copy(kMagic.begin(), kMagic.end(), header.begin());
-  header[8] = kModeA;
-  header[9] = static_cast<std::uint8_t>(missing_char);
-  const auto length32 = static_cast<std::uint32_t>(length);
-  for (int i = 0; i < 4; ++i) header[10 + i] = static_cast<std::uint8_t>(length32 >> (8 * i));
-  return header;
-}
 
 // Items in groups of eight behind their control byte (bit 1: a literal byte, bit 0: a
 // two-byte match; the least significant bit comes first). A match holds its window
@@ -56,7 +44,7 @@ void WriteItems(const std::vector<Item>& items, const std::vector<std::uint8_t>&
 
 std::vector<std::uint8_t> EncodeSzdd(std::span<const std::uint8_t> data, char missing_char,
                                      Parse parse) {
-  const std::array<std::uint8_t, 14> header = Header(missing_char, data.size());
+  const auto header = SzddHeader(missing_char, static_cast<std::uint32_t>(data.size()));
   std::vector<std::uint8_t> out(header.begin(), header.end());
   const std::vector<std::uint8_t> sequence = FlatSequence(data);
   const std::vector<Item> items = parse == Parse::kOptimal

@@ -21,13 +21,13 @@
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/last_error.h"
 #include "platform/posix/host/unique_descriptor.h"
-#include "platform/posix/parsers/szdd_decoder.h"
+#include "format/szdd_decoder.h"
 
 namespace qz::platform {
 
 namespace {
 
-using posix::SzddDecoder;
+using qz::SzddDecoder;
 using posix::UniqueDescriptor;
 
 // The library's error values: an unknown handle or a file that cannot be opened, and a
@@ -73,9 +73,9 @@ class LzFile {
   // as the system's library does.
   bool Start() {
     if (!Refill()) return false;
-    if (posix::IsSzddHeader({input_.data(), input_end_})) {
+    if (qz::IsSzddHeader({input_.data(), input_end_})) {
       decoder_ = std::make_unique<SzddDecoder>();
-      input_begin_ = posix::kSzddHeaderSize;
+      input_begin_ = qz::kSzddHeaderSize;
     }
     return true;
   }

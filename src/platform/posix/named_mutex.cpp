@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <map>
@@ -56,6 +57,9 @@ constexpr char kHeldMark = '1';
 constexpr char kFreeMark = '0';
 
 enum class Blocking { kNo, kYes };
+
+// The threads inside WaitForMutex for a mutex they do not own yet (ThreadsWaitingForMutexes).
+std::atomic<int> waiting_threads{0};
 
 bool SetLock(int fd, off_t byte, short type, Blocking blocking) {
   struct flock lock = posix::ByteRangeLock(type, byte);
@@ -283,12 +287,14 @@ WaitResult WaitForMutex(MutexHandle handle) {
     ++mutex->holds;  // the owner's wait is satisfied at once; it needs its own release
     return WaitResult::kAcquired;
   }
+  ++waiting_threads;
   mutex->free_here.wait(guard, [&] { return !mutex->taken_here; });
   mutex->taken_here = true;
   guard.unlock();
 
   // Only now the thread waits for the owner in another process, if any.
   const bool locked = SetLock(mutex->fd, kOwnedLockByte, F_WRLCK, Blocking::kYes);
+  --waiting_threads;
   const bool abandoned = locked && StateSaysHeld(mutex->fd);
   const bool marked = locked && WriteState(mutex->fd, kHeldMark);
   const int error = errno;
@@ -306,6 +312,8 @@ WaitResult WaitForMutex(MutexHandle handle) {
   this_thread_owns.Add(mutex);
   return abandoned ? WaitResult::kAbandoned : WaitResult::kAcquired;
 }
+
+int ThreadsWaitingForMutexes() { return waiting_threads; }
 
 bool ReleaseMutex(MutexHandle handle) {
   MutexTable& table = Table();

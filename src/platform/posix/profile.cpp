@@ -21,8 +21,8 @@
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/last_error.h"
 #include "platform/posix/host/unique_descriptor.h"
-#include "platform/posix/parsers/profile_text.h"
-#include "platform/posix/parsers/profile_values.h"
+#include "format/profile_text.h"
+#include "format/profile_values.h"
 #include "platform/posix/profile_cache.h"
 
 namespace qz::platform {
@@ -31,7 +31,7 @@ namespace {
 
 using posix::Disposition;
 using posix::HostPathLookup;
-using posix::ProfileIndex;
+using qz::ProfileIndex;
 using posix::UniqueDescriptor;
 
 // A file as a profile call finds it.
@@ -90,8 +90,8 @@ std::string ReadProfileString(std::string_view section, std::string_view key,
                               std::string_view default_value, std::size_t buffer_size,
                               std::string_view file) {
   const ProfileFile profile = OpenProfile(posix::LookUpHostPath(file), /*for_writing=*/false);
-  if (!profile.opened) return posix::ProfileDefaultWhenUnreadable(default_value, buffer_size);
-  return posix::ReadProfileString(profile.index ? *profile.index : EmptyProfile(), section, key,
+  if (!profile.opened) return qz::ProfileDefaultWhenUnreadable(default_value, buffer_size);
+  return qz::ReadProfileString(profile.index ? *profile.index : EmptyProfile(), section, key,
                                   default_value, buffer_size);
 }
 
@@ -99,7 +99,7 @@ int ReadProfileInt(std::string_view section, std::string_view key, int default_v
                    std::string_view file) {
   const ProfileFile profile = OpenProfile(posix::LookUpHostPath(file), /*for_writing=*/false);
   if (!profile.opened) return default_value;
-  return posix::ReadProfileInt(profile.index ? *profile.index : EmptyProfile(), section, key,
+  return qz::ReadProfileInt(profile.index ? *profile.index : EmptyProfile(), section, key,
                                default_value);
 }
 
@@ -112,7 +112,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   const ProfileFile profile = OpenProfile(where, /*for_writing=*/true);
   if (!profile.opened) return false;
   const std::string& old_text = profile.index ? profile.index->text() : EmptyProfile().text();
-  std::string new_text = posix::WithProfileValue(old_text, section, key, value);
+  std::string new_text = qz::WithProfileValue(old_text, section, key, value);
   // Nothing changed: the file is not written (nor created), as Wine's writer skips it.
   if (profile.index && new_text == old_text) return true;
   return WriteProfileText(where, std::move(new_text));

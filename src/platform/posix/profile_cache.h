@@ -20,7 +20,7 @@
 #include <string>
 
 #include "platform/posix/host/host_calls.h"
-#include "platform/posix/parsers/profile_text.h"
+#include "format/profile_text.h"
 
 namespace qz::platform::posix {
 

@@ -3,12 +3,15 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 namespace qz::platform {
 
 namespace {
 HANDLE ToHandle(MutexHandle mutex) { return reinterpret_cast<HANDLE>(mutex.value()); }
+
+std::atomic<int> waiting_threads{0};
 }  // namespace
 
 MutexHandle CreateOrOpenMutex(std::string_view name) {
@@ -18,7 +21,11 @@ MutexHandle CreateOrOpenMutex(std::string_view name) {
 }
 
 WaitResult WaitForMutex(MutexHandle mutex) {
-  switch (WaitForSingleObject(ToHandle(mutex), INFINITE)) {
+  // Counted while it may wait: an owner's wait is satisfied at once and passes through.
+  ++waiting_threads;
+  const DWORD waited = WaitForSingleObject(ToHandle(mutex), INFINITE);
+  --waiting_threads;
+  switch (waited) {
     case WAIT_OBJECT_0: return WaitResult::kAcquired;
     case WAIT_ABANDONED: return WaitResult::kAbandoned;
     default: return WaitResult::kFailed;
@@ -30,5 +37,7 @@ bool ReleaseMutex(MutexHandle mutex) { return ::ReleaseMutex(ToHandle(mutex)) !=
 void CloseMutex(MutexHandle mutex) {
   if (mutex.valid()) CloseHandle(ToHandle(mutex));
 }
+
+int ThreadsWaitingForMutexes() { return waiting_threads; }
 
 }  // namespace qz::platform

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/signed_byte_sum.h"
+#include "format/signed_byte_sum.h"
 
 namespace qz {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "apply/dest_rules.h"
+#include "format/dest_rule.h"
 
 namespace qz::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "common/marker_search.h"
 #include "common/installation_data_block.h"
 #include "installation_fixture.h"
+#include "main_executable.h"
 #include "platform/files.h"
 #include "recording_ui.h"
 
@@ -114,11 +115,6 @@ TEST(InstallationDataBlock, TemplatesShareTheirHeadAndDifferFromByte205) {
   EXPECT_TRUE(std::all_of(blank.begin() + 205, blank.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
-Bytes WithBlank(Bytes bytes, std::size_t at) {
-  std::copy(BlankTemplate().begin(), BlankTemplate().end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
-  return bytes;
-}
-
 TEST(InstallationDataBlock, BlankingWritesTheTemplateOverTheFirstBlockAndCanBeUndone) {
   // 255990 straddles the first 256000-byte chunk.
   for (std::size_t at : {std::size_t{0}, std::size_t{255990}, std::size_t{400000}}) {
@@ -130,7 +126,7 @@ TEST(InstallationDataBlock, BlankingWritesTheTemplateOverTheFirstBlockAndCanBeUn
 
     SavedInstallationData saved;
     EXPECT_EQ(BlankInstallationDataBlock(inst.App("Orvane7.exe"), saved), BlankingResult::kDone) << at;
-    EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), WithBlank(exe, at)) << at;
+    EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), fixtures::BlankedMainExecutable(exe)) << at;
 
     EXPECT_TRUE(RestoreInstallationDataBlock(inst.App("Orvane7.exe"), saved));
     EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe) << at;

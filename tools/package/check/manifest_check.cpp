@@ -7,38 +7,21 @@
 #include <optional>
 #include <utility>
 
-#include "apply/dest_rules.h"
-#include "chunk_names.h"
-#include "manifest_sections.h"
-#include "package/manifest.h"
 #include "format/ascii.h"
-#include "platform/posix/parsers/profile_text.h"
-#include "platform/posix/parsers/profile_values.h"
+#include "format/dest_rule.h"
+#include "format/manifest_format.h"
+#include "format/payload.h"
+#include "format/profile_text.h"
+#include "format/profile_values.h"
 
 namespace qz::package_tool {
 
 namespace {
 
-namespace posix = qz::platform::posix;
 
 constexpr std::string_view kPrefix = "manifest.ini: ";
 
-// The sections that the walk reads, in its order.
-std::vector<std::string_view> WalkedSections() {
-  std::vector<ManifestSection> sections;
-  for (const ManifestSection& section : kManifestSections) {
-    if (section.walk_position != 0) sections.push_back(section);
-  }
-  std::sort(sections.begin(), sections.end(),
-            [](const ManifestSection& a, const ManifestSection& b) { return a.walk_position < b.walk_position; });
-  std::vector<std::string_view> names;
-  for (const ManifestSection& section : sections) names.push_back(section.name);
-  return names;
-}
-
-std::string EntryKey(int number, std::string_view field) {
-  return "File" + std::to_string(number) + std::string(field);
-}
+std::string EntryKey(int number, std::string_view field) { return ManifestEntryKey(number, field); }
 
 // The entry number of a key the walk reads ("file12dest", as the index lists it: lower
 // case), or nothing for any other key. A number with a leading zero is never read.
@@ -60,7 +43,7 @@ std::optional<int> EntryNumberOfKey(std::string_view key) {
 }
 
 // The entry numbers that a section's keys name.
-std::vector<int> EntryNumbersOfKeys(const posix::ProfileIndex& index, std::string_view section) {
+std::vector<int> EntryNumbersOfKeys(const qz::ProfileIndex& index, std::string_view section) {
   std::vector<int> numbers;
   for (const std::string& key : index.KeyNames(section)) {
     if (const auto number = EntryNumberOfKey(key)) numbers.push_back(*number);
@@ -77,11 +60,11 @@ class ManifestChecker {
 
   std::vector<std::string> Check() {
     int next = 1;
-    for (std::string_view section : WalkedSections()) next = CheckSection(section, next);
+    for (std::string_view section : kWalkedManifestSections) next = CheckSection(section, next);
     const int entries = next - 1;
-    if (entries > kMaxManifestEntries) {
+    if (entries > kMostManifestEntries) {
       Refuse("the sections number " + std::to_string(entries) + " entries; entry numbers stop at " +
-             std::to_string(kMaxManifestEntries));
+             std::to_string(kMostManifestEntries));
     }
     CheckTotal(entries);
     CheckSectionsNeverWalked();
@@ -92,15 +75,15 @@ class ManifestChecker {
  private:
   void Refuse(const std::string& problem) { problems_.push_back(std::string(kPrefix) + problem); }
 
-  std::optional<std::string_view> Value(std::string_view section, const std::string& key) const {
+  std::optional<std::string_view> Value(std::string_view section, std::string_view key) const {
     return index_.Find(section, key);
   }
 
   // "[Core] entry 3 (Dest "Readme.txt")": how a problem names an entry.
   std::string EntryName(std::string_view section, int number) const {
     std::string name = "[" + std::string(section) + "] entry " + std::to_string(number);
-    if (const auto dest = Value(section, EntryKey(number, "Dest"))) {
-      name += " (Dest \"" + posix::ProfileStringAsRead(dest, "", std::numeric_limits<std::size_t>::max()) + "\")";
+    if (const auto dest = Value(section, EntryKey(number, kEntryDestField))) {
+      name += " (Dest \"" + qz::ProfileStringAsRead(dest, "", std::numeric_limits<std::size_t>::max()) + "\")";
     }
     return name;
   }
@@ -108,12 +91,12 @@ class ManifestChecker {
   // Checks the entries that the section's NumFiles gives it, from `first`; returns the
   // number after them.
   int CheckSection(std::string_view section, int first) {
-    int count = posix::ProfileIntAsRead(Value(section, "NumFiles"), 0);
+    int count = qz::ProfileIntAsRead(Value(section, kEntryCountKey), 0);
     if (count < 0) {
       Refuse("[" + std::string(section) + "] NumFiles is " + std::to_string(count) + ", less than 0");
       count = 0;
     }
-    count = std::min(count, kMaxManifestEntries);
+    count = std::min(count, kMostManifestEntries);
     const int end = first + count;
     for (int number = first; number < end; ++number) CheckEntry(section, number);
     for (int number : EntryNumbersOfKeys(index_, section)) {
@@ -127,9 +110,9 @@ class ManifestChecker {
   }
 
   void CheckEntry(std::string_view section, int number) {
-    const int action = posix::ProfileIntAsRead(Value(section, EntryKey(number, "Flag")), kActionNone);
+    const int action = qz::ProfileIntAsRead(Value(section, EntryKey(number, kEntryActionField)), kActionNone);
     if (action == kActionNone) {
-      Refuse(EntryName(section, number) + ": " + EntryKey(number, "Flag") +
+      Refuse(EntryName(section, number) + ": " + EntryKey(number, kEntryActionField) +
              " is missing or 0, so the numbers do not run on without gaps");
       return;
     }
@@ -143,10 +126,10 @@ class ManifestChecker {
   }
 
   void CheckDestOf(std::string_view section, int number) {
-    const std::optional<std::string_view> value = Value(section, EntryKey(number, "Dest"));
-    const std::string whole = posix::ProfileStringAsRead(value, "", std::numeric_limits<std::size_t>::max());
+    const std::optional<std::string_view> value = Value(section, EntryKey(number, kEntryDestField));
+    const std::string whole = qz::ProfileStringAsRead(value, "", std::numeric_limits<std::size_t>::max());
     // The reader's cut depends on quotes too; what it keeps must be the whole Dest.
-    const bool cut = posix::ProfileStringAsRead(value, "", kManifestValueBufferSize) != whole;
+    const bool cut = qz::ProfileStringAsRead(value, "", kManifestValueBufferSize) != whole;
     const DestRefusal refusal = cut ? DestRefusal::kCutByReader : CheckDest(whole);
     if (refusal != DestRefusal::kNone) {
       Refuse(EntryName(section, number) + ": the Dest " + DescribeDestRefusal(refusal));
@@ -169,7 +152,7 @@ class ManifestChecker {
 
   void CheckChunkOf(std::string_view section, int number) {
     const std::string chunk =
-        posix::ProfileStringAsRead(Value(section, EntryKey(number, "CAB")), "", kManifestValueBufferSize);
+        qz::ProfileStringAsRead(Value(section, EntryKey(number, kEntryChunkField)), "", kManifestValueBufferSize);
     const std::optional<int> position = ChunkPosition(chunk);
     if (!position || *position >= records_) {
       const std::string records =
@@ -186,8 +169,8 @@ class ManifestChecker {
   }
 
   void CheckTotal(int entries) {
-    const std::optional<std::string_view> value = Value("General", "TotalFiles");
-    const int total = posix::ProfileIntAsRead(value, -1);
+    const std::optional<std::string_view> value = Value(kGeneralSection, kTotalEntriesKey);
+    const int total = qz::ProfileIntAsRead(value, -1);
     // The updater takes 0, less or a missing TotalFiles as "no files".
     if (total == entries || (entries == 0 && total <= 0)) return;
     Refuse("[General] TotalFiles " + (value ? "is " + std::to_string(total) : std::string("is missing")) +
@@ -196,13 +179,13 @@ class ManifestChecker {
 
   // A section that the walk never reads must not hold entries: they would never be applied.
   void CheckSectionsNeverWalked() {
-    const std::vector<std::string_view> walked = WalkedSections();
+    const auto& walked = kWalkedManifestSections;
     for (std::string_view section : index_.section_names()) {
       const bool is_walked = std::any_of(walked.begin(), walked.end(), [section](std::string_view name) {
         return EqualsIgnoreAsciiCase(name, section);
       });
-      if (is_walked || EqualsIgnoreAsciiCase(section, "General")) continue;
-      const int count = posix::ProfileIntAsRead(Value(section, "NumFiles"), 0);
+      if (is_walked || EqualsIgnoreAsciiCase(section, kGeneralSection)) continue;
+      const int count = qz::ProfileIntAsRead(Value(section, kEntryCountKey), 0);
       const std::vector<int> numbers = EntryNumbersOfKeys(index_, section);
       if (count != 0 || !numbers.empty()) {
         Refuse("[" + std::string(section) + "] is a section the walk never reads, yet it holds entries");
@@ -210,7 +193,7 @@ class ManifestChecker {
     }
   }
 
-  const posix::ProfileIndex index_;
+  const qz::ProfileIndex index_;
   const int records_;
   std::map<int, std::string> chunk_users_;  // by record position: the entry that uses it
   std::vector<std::string> accepted_dests_;    // the Dests accepted, of every section

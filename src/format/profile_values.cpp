@@ -1,11 +1,11 @@
 // What a profile read hands back (profile_values.h).
-#include "platform/posix/parsers/profile_values.h"
+#include "format/profile_values.h"
 
 #include <cstdint>
 
-#include "platform/posix/parsers/profile_text.h"
+#include "format/profile_text.h"
 
-namespace qz::platform::posix {
+namespace qz {
 
 namespace {
 
@@ -102,4 +102,4 @@ int ReadProfileIntFromText(std::string_view file_text, std::string_view section,
   return ReadProfileInt(ProfileIndex(std::string(file_text)), section, key, default_value);
 }
 
-}  // namespace qz::platform::posix
+}  // namespace qz

@@ -1,11 +1,8 @@
-// Implements the posix backend's SZDD decoding for the LZ library: the header test, and
-// the LZSS decoding as a stream: compressed bytes go in block by block, uncompressed
-// bytes come out in whatever amounts the reader asks for. Pure: bytes in, bytes out.
+// SZDD decoding as the system's LZ library does it (the posix backend's LZ functions and
+// the package check's expansion of each record), as a stream: compressed bytes go in
+// block by block, uncompressed bytes come out in whatever amounts the reader asks for.
+// Pure: bytes in, bytes out. The file's layout is in format/szdd.h.
 //
-// The data after the 14-byte header is a sequence of groups: a control byte, then eight
-// items, least significant control bit first. Bit 1 is a literal byte; bit 0 a two-byte
-// match that copies (b1 & 0x0F) + 3 bytes from window position b0 | (b1 & 0xF0) << 4. The
-// 4096-byte window starts filled with blanks and is first written at position 4096 - 16.
 // The data ends where the file ends; the length in the header is not a limit (the
 // system's library reads to the end of the data too). An item cut off by the end of the
 // file is dropped.
@@ -16,19 +13,9 @@
 #include <span>
 #include <vector>
 
-namespace qz::platform::posix {
+#include "format/szdd.h"
 
-// Magic, mode, the name's missing character and the uncompressed length.
-inline constexpr std::size_t kSzddHeaderSize = 14;
-
-// Whether the file's first bytes are a whole SZDD header of mode "A", the one form the
-// library decodes; a file that does not start so is read as it stands.
-bool IsSzddHeader(std::span<const std::uint8_t> start);
-
-// Whether the file's first bytes are the SZDD magic. Bytes meant to be read as they stand
-// must not start so: with a whole header behind it the system's library takes the file
-// for a compressed one (and refuses one of another mode instead of passing it through).
-bool BeginsWithSzddMagic(std::span<const std::uint8_t> start);
+namespace qz {
 
 class SzddDecoder {
  public:
@@ -66,4 +53,4 @@ class SzddDecoder {
   bool finished_ = false;
 };
 
-}  // namespace qz::platform::posix
+}  // namespace qz

@@ -11,10 +11,6 @@
 
 namespace qz::package_tool {
 
-// Entry numbers are 16-bit signed in the updater and start at 1; the count after the last
-// entry must fit too.
-inline constexpr int kMaxManifestEntries = 32766;
-
 // What is wrong with the manifest, each naming the section, the entry number and its Dest
 // where there is one; empty for a manifest the updater applies as it stands.
 std::vector<std::string> CheckManifest(std::string_view manifest, int payload_records);

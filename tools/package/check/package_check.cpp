@@ -8,38 +8,38 @@
 #include <ostream>
 
 #include "accepted_builds.h"
+#include "format/manifest_format.h"
+#include "format/profile_text.h"
+#include "format/profile_values.h"
 #include "manifest_check.h"
 #include "payload_check.h"
-#include "platform/posix/parsers/profile_text.h"
-#include "platform/posix/parsers/profile_values.h"
 
 namespace qz::package_tool {
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace posix = qz::platform::posix;
 
-constexpr int kMaxBuild = 32767;  // the build record holds five digits of a 16-bit number
 constexpr std::size_t kMaxListedProblems = 50;
 
 // [Build] "version": plain decimal digits, 0 to 32767.
 std::optional<int> BuildNumber(std::string_view parameter_file, std::vector<std::string>& problems) {
-  const posix::ProfileIndex index{std::string(parameter_file)};
-  const std::optional<std::string_view> value = index.Find("Build", "version");
+  const qz::ProfileIndex index{std::string(parameter_file)};
+  const std::optional<std::string_view> value = index.Find(kBuildSection, kBuildVersionKey);
   if (!value) {
     problems.push_back("QZUpdate.ini has no [Build] version");
     return std::nullopt;
   }
-  const std::string text = posix::ProfileStringAsRead(value, "", std::numeric_limits<std::size_t>::max());
+  const std::string text = qz::ProfileStringAsRead(value, "", std::numeric_limits<std::size_t>::max());
   const bool digits =
       !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   // Leading zeros count for nothing; more than five digits are too many anyway.
   const std::string significant = text.substr(std::min(text.find_first_not_of('0'), text.size()));
   int build = -1;
   if (digits && significant.size() <= 5) build = significant.empty() ? 0 : std::stoi(significant);
-  if (build < 0 || build > kMaxBuild) {
-    problems.push_back("QZUpdate.ini: [Build] version \"" + text + "\" is not a build number (0 to 32767)");
+  if (build < 0 || build > kMostBuildNumber) {
+    problems.push_back("QZUpdate.ini: [Build] version \"" + text + "\" is not a build number (0 to " +
+                       std::to_string(kMostBuildNumber) + ")");
     return std::nullopt;
   }
   return build;

@@ -1,26 +1,22 @@
 // The SZDD decoder's inner loop. Whole groups are decoded without bounds checks while the
 // input holds a full group and the output area has room for eight longest matches; near
 // either end each item is checked on its own.
-#include "platform/posix/parsers/szdd_decoder.h"
+#include "format/szdd_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace qz::platform::posix {
+namespace qz {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kSzddMagic = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
-constexpr std::uint8_t kModeA = 'A';
-
-constexpr std::size_t kWindowSize = 4096;
+constexpr std::size_t kWindowSize = kSzddWindowSize;
 constexpr std::size_t kWindowMask = kWindowSize - 1;
-// The first byte decoded goes to this window position.
-constexpr std::size_t kFirstWritePosition = kWindowSize - 16;
-constexpr std::size_t kMinMatch = 3;
-constexpr std::size_t kMaxMatch = 15 + kMinMatch;
-constexpr std::size_t kItemsPerGroup = 8;
+constexpr std::size_t kFirstWritePosition = kSzddFirstWritePosition;
+constexpr std::size_t kMinMatch = kSzddMinMatch;
+constexpr std::size_t kMaxMatch = kSzddMaxMatch;
+constexpr std::size_t kItemsPerGroup = kSzddItemsPerGroup;
 constexpr std::size_t kMaxGroupInput = 1 + 2 * kItemsPerGroup;
 constexpr std::size_t kMaxGroupOutput = kMaxMatch * kItemsPerGroup;
 constexpr unsigned kGroupMarker = 0x100;
@@ -50,7 +46,7 @@ inline void CopyMatch(std::uint8_t* out, std::size_t distance, std::size_t lengt
 }  // namespace
 
 SzddDecoder::SzddDecoder()
-    : buffer_(kWindowSize + kOutputArea + kCopySlack, ' '),
+    : buffer_(kWindowSize + kOutputArea + kCopySlack, kSzddWindowFill),
       write_(kWindowSize),
       taken_(kWindowSize),
       origin_((kFirstWritePosition - kWindowSize) & kWindowMask) {}
@@ -136,12 +132,4 @@ std::span<const std::uint8_t> SzddDecoder::Available() const {
 
 void SzddDecoder::Take(std::size_t count) { taken_ += std::min(count, write_ - taken_); }
 
-bool BeginsWithSzddMagic(std::span<const std::uint8_t> start) {
-  return start.size() >= kSzddMagic.size() && std::equal(kSzddMagic.begin(), kSzddMagic.end(), start.begin());
-}
-
-bool IsSzddHeader(std::span<const std::uint8_t> start) {
-  return start.size() >= kSzddHeaderSize && BeginsWithSzddMagic(start) && start[kSzddMagic.size()] == kModeA;
-}
-
-}  // namespace qz::platform::posix
+}  // namespace qz

@@ -1,4 +1,4 @@
-// Implements the posix backend's rules for what a profile read hands back: a value or the
+// What a profile read hands back: a value or the
 // default cut to the caller's buffer, and an integer read from the start of a text, as
 // the system's GetPrivateProfileString and GetPrivateProfileInt give them. Pure: text in,
 // result out; ReadProfileStringFromText and ReadProfileIntFromText are whole reads over a
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace qz::platform::posix {
+namespace qz {
 
 class ProfileIndex;
 
@@ -52,4 +52,4 @@ std::string ReadProfileString(const ProfileIndex& index, std::string_view sectio
 int ReadProfileInt(const ProfileIndex& index, std::string_view section, std::string_view key,
                    int default_value);
 
-}  // namespace qz::platform::posix
+}  // namespace qz

@@ -1,4 +1,4 @@
-#include "common/signed_byte_sum.h"
+#include "format/signed_byte_sum.h"
 
 namespace qz {
 

@@ -1,6 +1,7 @@
-// Implements the posix backend's reading of a profile (INI) file's text: finding a key's
-// value and changing it, as the system's profile functions see the file. Pure: text in,
-// result out.
+// A profile (INI) file's text as the system's profile functions see it: finding a key's
+// value and changing it. Pure: text in, result out. The posix backend's profile functions
+// read and write through it; the package check reads a package's parameter file and
+// manifest with it, so both see the same keys.
 //
 // A line whose first non-blank character is "[" and that holds a "]" opens a section,
 // named by the text between them; the lines before the first section form the section
@@ -17,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace qz::platform::posix {
+namespace qz {
 
 // A profile text with its keys filed by section and name, so that finding a value takes
 // the same time however long the file is. Keeps its own copy of the text.
@@ -64,4 +65,4 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
                              std::string_view value);
 
-}  // namespace qz::platform::posix
+}  // namespace qz

@@ -1,12 +1,12 @@
 // Lines of a profile file, kept as positions in the text so that a change can leave every
 // other byte where it was (profile_text.h).
-#include "platform/posix/parsers/profile_text.h"
+#include "format/profile_text.h"
 
 #include <vector>
 
 #include "format/ascii.h"
 
-namespace qz::platform::posix {
+namespace qz {
 
 namespace {
 
@@ -209,4 +209,4 @@ std::string WithProfileValue(std::string_view text, std::string_view section, st
   return result;
 }
 
-}  // namespace qz::platform::posix
+}  // namespace qz

@@ -1,22 +1,22 @@
-#include "apply/dest_rules.h"
+#include "format/dest_rule.h"
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 
-#include "common/product.h"
 #include "format/ascii.h"
+#include "format/manifest_format.h"
+#include "format/updater_names.h"
 #include "format/windows_path.h"
-#include "package/manifest.h"
 
 namespace qz {
 
 namespace {
 
 // The manifest reader keeps at most 254 characters of a Dest; a longer one is cut, and the
-// walk would change a file of another name. A Dest that fills the reader's buffer cannot
-// be told from a cut one, so the longest Dest is one character shorter.
-constexpr std::size_t kMaxDestLength = kManifestValueBufferSize - 2;
+// walk would change a file of another name.
+constexpr std::size_t kMaxDestLength = kMostDestLength;
 
 // The longest name a Windows volume takes.
 constexpr std::size_t kMaxNameLength = 255;
@@ -24,14 +24,11 @@ constexpr std::size_t kMaxNameLength = 255;
 // While an entry is applied its destination's name gets one of these appended: the partial
 // file, the original kept for a rollback, the copy of the main executable's original, the
 // patch output. The name must stay a name with the longest of them.
-constexpr std::size_t kLongestWalkSuffix =
-    std::max({kPartialSuffix.size(), kOriginalSuffix.size(), kOriginalCopySuffix.size(),
-              kPatchOutputSuffix.size()});
-
-// The suffixes of the names the walk puts beside a destination that no product's own file
-// ends in. "Temp", the patch output's, is left to FindPatchOutputClashes.
-constexpr std::array<std::string_view, 4> kWalkOnlySuffixes = {kOriginalSuffix, kPartialSuffix,
-                                                               kOriginalCopySuffix, kExpandedPatchSuffix};
+constexpr std::size_t kLongestWalkSuffix = [] {
+  std::size_t longest = 0;
+  for (const std::string_view suffix : kWalkSuffixes) longest = std::max(longest, suffix.size());
+  return longest;
+}();
 
 constexpr std::string_view kForbiddenCharacters = "<>:\"/|?*";
 
@@ -80,7 +77,7 @@ DestRefusal CheckOwnNames(std::string_view dest) {
   if (EqualsIgnoreAsciiCase(dest.substr(0, dest.find('\\')), backup_folder)) return DestRefusal::kBackupFolder;
   // npos + 1 is 0: a Dest without a "\" is its own last name.
   const std::string_view last = dest.substr(dest.rfind('\\') + 1);
-  if (std::any_of(kWalkOnlySuffixes.begin(), kWalkOnlySuffixes.end(),
+  if (std::any_of(std::begin(kWalkOnlySuffixes), std::end(kWalkOnlySuffixes),
                   [last](std::string_view suffix) { return EndsWithFolded(last, suffix); })) {
     return DestRefusal::kWalkSuffix;
   }
@@ -125,6 +122,7 @@ const char* DescribeDestRefusal(DestRefusal refusal) {
     case DestRefusal::kEmpty:
       return "is empty";
     case DestRefusal::kCutByReader:
+      static_assert(kMaxDestLength == 253, "the text below names the longest Dest");
       return "is longer than the 253 characters the updater can tell from a cut one";
     case DestRefusal::kDriveOrUnc:
       return "names a drive or a network path";

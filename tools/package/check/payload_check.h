@@ -11,9 +11,6 @@
 
 namespace qz::package_tool {
 
-// The dialog counts the records plus one in a 16-bit signed number.
-inline constexpr int kMaxPayloadRecords = 32766;
-
 struct PayloadCheck {
   int records = 0;  // as far as they could be told apart
   std::vector<std::string> problems;
