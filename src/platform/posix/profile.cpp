@@ -23,7 +23,7 @@
 #include "platform/posix/host/unique_descriptor.h"
 #include "platform/posix/parsers/profile_text.h"
 #include "platform/posix/parsers/profile_values.h"
-#include "platform/posix/profile_cache.h"
+#include "platform/posix/speedups/profile_cache.h"
 
 namespace qz::platform {
 

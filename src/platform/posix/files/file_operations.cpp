@@ -11,7 +11,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
-#include "platform/posix/host/deleted_files.h"
+#include "platform/posix/speedups/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/host_paths.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/posix/host/deleted_files.h"
+#include "platform/posix/speedups/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/last_error.h"
 #include "platform/posix/host/share_modes.h"

@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/host/folder_descriptors.h"
-#include "platform/posix/host/folder_listings.h"
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_descriptors.h"
+#include "platform/posix/speedups/folder_listings.h"
+#include "platform/posix/speedups/folder_watches.h"
 #include "platform/posix/host/host_calls.h"
 #include "format/ascii.h"
 

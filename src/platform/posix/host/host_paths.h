@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/host/folder_descriptors.h"
+#include "platform/posix/speedups/folder_descriptors.h"
 #include "platform/posix/host/host_calls.h"
 
 namespace qz::platform::posix {

@@ -1,5 +1,5 @@
 // The threads that close deleted files' last descriptors (deleted_files.h).
-#include "platform/posix/host/deleted_files.h"
+#include "platform/posix/speedups/deleted_files.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/posix/host/host_calls.h"
+#include "platform/posix/speedups/speedups_switch.h"
 
 namespace qz::platform::posix {
 
@@ -85,9 +86,15 @@ Closers& TheClosers() {
 
 }  // namespace
 
-void FinishDeletions() { TheClosers().Finish(); }
+void FinishDeletions() {
+  if (SpeedupsOn()) TheClosers().Finish();
+}
 
 void CloseAfterDeletion(int fd) {
+  if (!SpeedupsOn()) {
+    host::Close(fd);
+    return;
+  }
   struct stat info;
   const bool nameless = host::OpenStatus(fd, info) && info.st_nlink == 0;
   if (!nameless || !TheClosers().Take(fd)) host::Close(fd);

@@ -45,8 +45,9 @@ class HeldFolder {
 
 // The kept descriptor of the folder at the absolute host path `folder`, opened (and its
 // way watched) when none is kept; null when the path does not lead to a folder, is not
-// absolute, or cannot be watched (the caller then names the whole path). Called with the
-// watches' lock held and their reports taken in (folder_watches.h).
+// absolute, or cannot be watched (the caller then names the whole path), and always null
+// with the speed-ups off (speedups_switch.h). Called with the watches' lock held and their
+// reports taken in (folder_watches.h).
 std::shared_ptr<const HeldFolder> KeptFolder(const std::string& folder);
 
 }  // namespace qz::platform::posix

@@ -1,5 +1,5 @@
 // The kept folder descriptors and the watches that keep them true (folder_descriptors.h).
-#include "platform/posix/host/folder_descriptors.h"
+#include "platform/posix/speedups/folder_descriptors.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_watches.h"
+#include "platform/posix/speedups/speedups_switch.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/unique_descriptor.h"
 
@@ -196,6 +197,9 @@ FolderDescriptors& Descriptors() {
 
 HeldFolder::~HeldFolder() { host::Close(descriptor_); }
 
-std::shared_ptr<const HeldFolder> KeptFolder(const std::string& folder) { return Descriptors().Find(folder); }
+std::shared_ptr<const HeldFolder> KeptFolder(const std::string& folder) {
+  if (!SpeedupsOn()) return nullptr;
+  return Descriptors().Find(folder);
+}
 
 }  // namespace qz::platform::posix

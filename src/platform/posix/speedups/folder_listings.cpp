@@ -1,6 +1,6 @@
 // The kept folder listings behind FindNameIgnoringCase, brought up to date by the shared
 // change reports (folder_watches.h).
-#include "platform/posix/host/folder_listings.h"
+#include "platform/posix/speedups/folder_listings.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -11,7 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_watches.h"
+#include "platform/posix/speedups/speedups_switch.h"
 #include "platform/posix/host/host_calls.h"
 #include "format/ascii.h"
 
@@ -54,6 +55,15 @@ struct Listing {
     return *found->second.begin();
   }
 };
+
+// The name found in a listing made for this search alone, kept by nobody.
+std::optional<std::string> FindUnkept(const std::string& folder, std::string_view name) {
+  const std::optional<std::vector<std::string>> names = host::FolderNames(folder);
+  if (!names) return std::nullopt;
+  Listing once;
+  for (const std::string& listed : *names) once.Add(listed);
+  return once.Find(name);
+}
 
 class FolderListings {
  public:
@@ -165,14 +175,6 @@ class FolderListings {
     if (oldest != listings_.end()) Forget(oldest->first);
   }
 
-  static std::optional<std::string> FindUnkept(const std::string& folder, std::string_view name) {
-    const std::optional<std::vector<std::string>> names = host::FolderNames(folder);
-    if (!names) return std::nullopt;
-    Listing once;
-    for (const std::string& listed : *names) once.Add(listed);
-    return once.Find(name);
-  }
-
   std::map<Identity, Listing> listings_;
   std::unordered_map<int, Identity> by_watch_;
   std::uint64_t uses_ = 0;
@@ -187,6 +189,7 @@ FolderListings& Listings() {
 
 std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
                                                 const HeldFolder* held) {
+  if (!SpeedupsOn()) return FindUnkept(folder, name);
   return Listings().Find(folder, name, held);
 }
 

@@ -12,7 +12,7 @@ namespace qz::platform::posix {
 
 // Closes `fd`, the descriptor through which the caller has just deleted its file: at once
 // when a name still leads to the file (its share-mode claim must end with the call), else
-// in the background.
+// in the background. With the speed-ups off (speedups_switch.h) always at once.
 void CloseAfterDeletion(int fd);
 
 // Waits until every descriptor handed over so far is closed, so that the space of every
