@@ -56,10 +56,11 @@ bool RemoveFileName(const HostPathLookup& where, const struct stat& present) {
 namespace {
 
 // Clears the name for a file made anew: whatever is there goes, a link itself and never
-// what it names.
+// what it names. What the lookup found at the name serves (a name made meanwhile is
+// refused by the exclusive create that follows).
 bool RemoveForCreation(const HostPathLookup& where) {
   struct stat present;
-  if (host::LinkStatus(where.at(), present)) return RemoveFileName(where, present);
+  if (StatusOf(where, present, /*follow=*/false)) return RemoveFileName(where, present);
   if (errno == ENOENT) return true;
   SetPathErrorFromErrno(where, errno);
   return false;

@@ -96,8 +96,11 @@ class FolderDescriptors {
       return nullptr;
     }
     const bool reports = ReportsEveryChange(descriptor.get());
-    kept.folder = std::make_shared<const HeldFolder>(descriptor.release(),
-                                                     HeldFolder::Identity{info.st_dev, info.st_ino}, reports);
+    // Walking "." in the folder needs the very permission a lookup of a name there needs.
+    struct stat itself;
+    const bool searchable = host::LinkStatus(host::At{descriptor.get(), "."}, itself);
+    kept.folder = std::make_shared<const HeldFolder>(
+        descriptor.release(), HeldFolder::Identity{info.st_dev, info.st_ino}, reports, searchable);
     kept.last_used = ++uses_;
     if (kept_.size() >= kMostKept) ForgetLeastUsed();
     for (const Step& step : kept.steps) by_watch_[step.watch].push_back(path);

@@ -2,6 +2,7 @@
 // change reports (folder_watches.h).
 #include "platform/posix/speedups/folder_listings.h"
 
+#include <limits.h>  // NAME_MAX
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -69,6 +70,16 @@ class FolderListings {
  public:
   FolderListings() {
     Watches().Listen([this](const ChangeReport& report) { Apply(report); });
+  }
+
+  bool Lacks(const HeldFolder& held, std::string_view name) {
+    // Where the host would refuse the look (a folder that may not be searched, a name too
+    // long) it says so itself.
+    if (!held.reports_every_change() || !held.searchable() || name.size() > NAME_MAX) return false;
+    Listing* listing = Kept(held.identity());
+    if (listing == nullptr) return false;
+    listing->last_used = ++uses_;
+    return !listing->Find(name);
   }
 
   std::optional<std::string> Find(const std::string& folder, std::string_view name, const HeldFolder* held) {
@@ -191,6 +202,10 @@ std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::
                                                 const HeldFolder* held) {
   if (!SpeedupsOn()) return FindUnkept(folder, name);
   return Listings().Find(folder, name, held);
+}
+
+bool KeptListingLacksName(const HeldFolder& held, std::string_view name) {
+  return SpeedupsOn() && Listings().Lacks(held, name);
 }
 
 }  // namespace qz::platform::posix

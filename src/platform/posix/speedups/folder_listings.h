@@ -29,4 +29,12 @@ namespace qz::platform::posix {
 std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
                                                 const HeldFolder* held = nullptr);
 
+// Whether the kept listing of the folder held as `held` knows, without asking the host,
+// that the folder holds no name that spells `name` in any letter case. False when it
+// holds one, or when no listing is kept that the kernel's reports alone keep exact (then
+// only the host can tell), as always with the speed-ups off. A lookup of a name that is
+// to be made (a file beside its destination, a chunk) is answered so without a status
+// call. Called with the watches' lock held and their reports taken in.
+bool KeptListingLacksName(const HeldFolder& held, std::string_view name);
+
 }  // namespace qz::platform::posix
