@@ -126,10 +126,12 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
     return -1;
   }
   // What was opened is a file on the disk, with no other name where the file is changed
-  // or read as the updater's own.
+  // or read as the updater's own. An exclusive creation made that very file, so it asks
+  // nothing.
   struct stat opened;
-  if (!host::OpenStatus(fd, opened) || !S_ISREG(opened.st_mode) ||
-      (only_its_own_name && opened.st_nlink > 1)) {
+  const bool made_here = (flags & O_EXCL) != 0;
+  if (!made_here && (!host::OpenStatus(fd, opened) || !S_ISREG(opened.st_mode) ||
+                     (only_its_own_name && opened.st_nlink > 1))) {
     host::Close(fd);
     SetLastError(kErrorAccessDenied);
     return -1;
