@@ -35,10 +35,13 @@ class Closers {
   // False when the descriptor is not taken (the caller closes it).
   bool Take(int fd) {
     if (in_forked_child.load(std::memory_order_relaxed)) return false;
-    std::lock_guard guard(mutex_);
-    if (waiting_.size() >= kMostWaiting) return false;
-    if (!started_) Start();
-    waiting_.push_back(fd);
+    {
+      std::lock_guard guard(mutex_);
+      if (waiting_.size() >= kMostWaiting) return false;
+      if (!started_) Start();
+      waiting_.push_back(fd);
+    }
+    // Told with the lock let go, so that the closer woken does not wait for it at once.
     ready_.notify_one();
     return true;
   }
@@ -55,18 +58,18 @@ class Closers {
     for (int i = 0; i < kClosers; ++i) std::thread([this] { Run(); }).detach();
   }
 
+  // The lock is taken once per descriptor: the count of closes under way goes down in
+  // the same hold that looks for the next descriptor.
   [[noreturn]] void Run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      int fd;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !waiting_.empty(); });
-        fd = waiting_.front();
-        waiting_.pop_front();
-        ++closing_;
-      }
+      ready_.wait(lock, [this] { return !waiting_.empty(); });
+      const int fd = waiting_.front();
+      waiting_.pop_front();
+      ++closing_;
+      lock.unlock();
       host::Close(fd);
-      std::lock_guard guard(mutex_);
+      lock.lock();
       if (--closing_ == 0 && waiting_.empty()) finished_.notify_all();
     }
   }
