@@ -31,6 +31,9 @@ struct TerminalDialog {
   int range_max = 100;
   int position = 0;
   bool drawn = false;          // the three lines are on the terminal
+  // Whether standard error is a terminal, asked once when the dialog is made: the process
+  // never hands its standard error elsewhere, and a redraw per entry asked again.
+  bool on_terminal = false;
   std::string last_logged;     // what was last written when not on a terminal
   std::uint32_t timer_period = 0;
   std::uint32_t next_tick = 0;
@@ -50,7 +53,7 @@ std::string Bar(const TerminalDialog& d) {
 
 void Draw(TerminalDialog& d) {
   std::string out;
-  if (OnTerminal()) {
+  if (d.on_terminal) {
     if (d.drawn) out += "\x1b[3A";  // back to the status line
     out += "\r\x1b[K  " + d.texts[1] + "\n";
     out += "\r\x1b[K  " + d.texts[2] + "\n";
@@ -84,6 +87,7 @@ DialogHandle CreateProgressDialog(const DialogHandlers& handlers) {
     TerminalDialog& d = the_dialog;
     d = TerminalDialog{};
     d.exists = true;
+    d.on_terminal = OnTerminal();
     d.handlers = handlers;
     d.texts[1] = posix::kDialogInitialTexts[0];
     d.texts[2] = posix::kDialogInitialTexts[1];
@@ -129,7 +133,7 @@ void SetProgressPosition(DialogHandle dialog, int control, int position) {
   const int clamped = std::clamp(position, d.range_min, std::max(d.range_min, d.range_max));
   if (clamped == d.position) return;
   d.position = clamped;
-  if (OnTerminal()) Draw(d);
+  if (d.on_terminal) Draw(d);
 }
 
 FetchResult FetchMessage(Message& message) {

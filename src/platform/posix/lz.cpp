@@ -1,6 +1,6 @@
 // Implements platform/lz.h, the LZ expansion library, over files of the prefix: handles,
 // the file reading in large blocks and the name fallback. The header test and the
-// decoding are the SZDD parser's (parsers/szdd_decoder.h).
+// decoding are the SZDD parser's (format/szdd_decoder.h).
 //
 // A file is opened as the system's library opens it (OpenFile with OF_READ): for reading,
 // sharing reading and writing, through the one route of host_files.h, so a handle that

@@ -23,7 +23,7 @@
 #include "platform/posix/host/unique_descriptor.h"
 #include "format/profile_text.h"
 #include "format/profile_values.h"
-#include "platform/posix/profile_cache.h"
+#include "platform/posix/speedups/profile_cache.h"
 
 namespace qz::platform {
 

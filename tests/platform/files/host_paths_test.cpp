@@ -190,6 +190,50 @@ TEST_F(PrefixTest, LookupSeesEveryChangeToAFolderAtOnce) {
   EXPECT_EQ(HostPath("C:\\OLD\\OTHER.TXT"), prefix_ + "/drive_c/Old/other.txt");
 }
 
+// A name that a lookup found missing is answered from the folder's kept listing, without
+// asking the host: it must exist the moment anything makes it, in any letter case, and be
+// missing again the moment it goes.
+TEST_F(PrefixTest, ANameFoundMissingExistsOnceMade) {
+  MakeFolder("drive_c/Work");
+  // Drive C: through dosdevices, as in an installed prefix: its folders are kept.
+  MakeFolder("dosdevices");
+  fs::create_directory_symlink("../drive_c", prefix_ + "/dosdevices/c:");
+  const std::string work = prefix_ + "/drive_c/Work/";
+  std::ofstream(work + "source.txt").put('s');
+  struct Case {
+    const char* how;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"written on the host", [&] { std::ofstream(work + "new.txt").put('x'); }},
+      {"written on the host in other letter case", [&] { std::ofstream(work + "NEW.Txt").put('x'); }},
+      {"written by another process", [&] { InAnotherProcess([&] { std::ofstream(work + "new.txt").put('x'); }); }},
+      {"a second name of another file", [&] { fs::create_hard_link(work + "source.txt", work + "new.txt"); }},
+      {"renamed into the name", [&] {
+         std::ofstream(work + "elsewhere.txt").put('x');
+         fs::rename(work + "elsewhere.txt", work + "new.txt");
+       }},
+      {"made through the layer", [&] { ASSERT_TRUE(CopyFile("C:\\Work\\source.txt", "C:\\Work\\New.txt", false)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    EXPECT_FALSE(PathExists("C:\\Work\\new.txt"));
+    EXPECT_FALSE(OpenFile("C:\\Work\\new.txt", OpenMode::kReadShareReadExisting).valid());
+    EXPECT_EQ(LastError(), kErrorFileNotFound);
+    c.make();
+    EXPECT_TRUE(PathExists("C:\\Work\\new.txt"));
+    FileHandle file = OpenFile("C:\\Work\\new.txt", OpenMode::kReadShareReadExisting);
+    EXPECT_TRUE(file.valid()) << LastError();
+    if (file.valid()) {
+      EXPECT_TRUE(CloseFile(file));
+    }
+    EXPECT_TRUE(DeleteFile("C:\\Work\\new.txt")) << LastError();
+    EXPECT_FALSE(PathExists("C:\\Work\\new.txt"));
+    EXPECT_FALSE(DeleteFile("C:\\Work\\new.txt"));
+    EXPECT_EQ(LastError(), kErrorFileNotFound);
+  }
+}
+
 // Calls on a file name it relative to a kept descriptor of its folder (folder_descriptors.h),
 // without walking the path through the prefix again. Every change on the way to the
 // folder, made on the host or by another process, is seen by the very next call.

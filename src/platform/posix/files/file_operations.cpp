@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/files.h"
-#include "platform/posix/host/deleted_files.h"
+#include "platform/posix/speedups/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/host_files.h"
 #include "platform/posix/host/host_paths.h"
@@ -80,8 +82,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
   // Failing before anything is opened leaves no target behind, as Windows' copy removes
   // the target it could not complete.
   if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kCopy)) return Failed(*fault);
-  const HostPathLookup source_path = LookUpHostPath(from);
-  const HostPathLookup target_path = LookUpHostPath(to);
+  const auto [source_path, target_path] = posix::LookUpHostPaths(from, to);
   // The source is read sharing reading and writing, as Wine's copy does: only an open
   // that does not share reading makes the copy fail with a sharing violation.
   const UniqueDescriptor source(posix::OpenHostFile(source_path, {.read = true}, {.read = true, .write = true},
@@ -110,8 +111,7 @@ bool CopyFile(std::string_view from, std::string_view to, bool overwrite) {
 
 bool MoveFile(std::string_view from, std::string_view to) {
   if (const std::optional<std::uint32_t> fault = InjectedFault(FaultOperation::kMove)) return Failed(*fault);
-  const HostPathLookup source_path = LookUpHostPath(from);
-  const HostPathLookup target_path = LookUpHostPath(to);
+  const auto [source_path, target_path] = posix::LookUpHostPaths(from, to);
   struct stat source_info;
   if (!StatExisting(source_path, source_info)) return false;
   if (target_path.path.empty() || !target_path.folder_exists) return Failed(kErrorPathNotFound);
@@ -166,8 +166,15 @@ bool FlushToDisk(const std::vector<std::string>& paths) {
   // One syncfs of each file system that holds a named file's folder writes out every
   // file's data and every change of names there, as one batch: cheaper than a flush of
   // each file, and it also covers the renames and deletions that a file's flush does not.
+  // Paths that end in a name (not "..", nor only dots and blanks) after the same folder
+  // spelling lie in that one folder: it is looked up once.
   std::vector<dev_t> flushed;
+  std::unordered_set<std::string_view> folders_seen;
   for (const std::string& path : paths) {
+    const std::size_t separator = path.find_last_of("\\/");
+    const bool ends_in_a_name =
+        separator != std::string::npos && path.find_first_not_of(". ", separator + 1) != std::string::npos;
+    if (ends_in_a_name && !folders_seen.insert(std::string_view(path).substr(0, separator)).second) continue;
     const HostPathLookup where = LookUpHostPath(path);
     if (where.path.empty() || !where.folder_exists) continue;
     struct stat info;

@@ -19,16 +19,15 @@ At Whole(const std::string& path) { return At{AT_FDCWD, path.c_str()}; }
 int Open(const std::string& path, int flags, mode_t mode) { return Open(Whole(path), flags, mode); }
 
 int Open(At where, int flags, mode_t mode) {
-  return Perform(Operation::kOpen,
-                 [&] { return ::openat(where.folder, where.name, flags | O_CLOEXEC, mode); });
+  return Perform([&] { return ::openat(where.folder, where.name, flags | O_CLOEXEC, mode); });
 }
 
 int OpenUnique(std::string& path_template) {
-  return Perform(Operation::kOpen, [&] { return ::mkostemp(path_template.data(), O_CLOEXEC); });
+  return Perform([&] { return ::mkostemp(path_template.data(), O_CLOEXEC); });
 }
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
-  return Perform(Operation::kRead, [&] { return ::read(fd, buffer, count); });
+  return Perform([&] { return ::read(fd, buffer, count); });
 }
 
 std::optional<std::size_t> ReadFully(int fd, void* buffer, std::size_t count) {
@@ -58,7 +57,7 @@ bool WriteFully(int fd, const void* data, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t put = Perform(Operation::kWrite, [&] { return ::write(fd, bytes + done, count - done); });
+    const ssize_t put = Perform([&] { return ::write(fd, bytes + done, count - done); });
     if (put < 0) return false;
     done += static_cast<std::size_t>(put);
   }
@@ -66,21 +65,21 @@ bool WriteFully(int fd, const void* data, std::size_t count) {
 }
 
 ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
-  return Perform(Operation::kRead, [&] { return ::pread(fd, buffer, count, offset); });
+  return Perform([&] { return ::pread(fd, buffer, count, offset); });
 }
 
 ssize_t WriteAt(int fd, const void* data, std::size_t count, off_t offset) {
-  return Perform(Operation::kWrite, [&] { return ::pwrite(fd, data, count, offset); });
+  return Perform([&] { return ::pwrite(fd, data, count, offset); });
 }
 
-bool Sync(int fd) { return Perform(Operation::kSync, [&] { return ::fsync(fd); }) == 0; }
+bool Sync(int fd) { return Perform([&] { return ::fsync(fd); }) == 0; }
 
-bool SyncFileSystem(int fd) { return Perform(Operation::kSync, [&] { return ::syncfs(fd); }) == 0; }
+bool SyncFileSystem(int fd) { return Perform([&] { return ::syncfs(fd); }) == 0; }
 
 bool Close(int fd) {
   // Never made again after EINTR: the descriptor is gone whatever close reports, and
   // its number may already be another thread's.
-  const int result = Perform(Operation::kClose, [&] {
+  const int result = Perform([&] {
     const int closed = ::close(fd);
     return closed != 0 && errno == EINTR ? 0 : closed;
   });
@@ -88,28 +87,28 @@ bool Close(int fd) {
 }
 
 bool Truncate(int fd, off_t size) {
-  return Perform(Operation::kTruncate, [&] { return ::ftruncate(fd, size); }) == 0;
+  return Perform([&] { return ::ftruncate(fd, size); }) == 0;
 }
 
 off_t Seek(int fd, off_t offset, int whence) {
-  return Perform(Operation::kSeek, [&] { return ::lseek(fd, offset, whence); });
+  return Perform([&] { return ::lseek(fd, offset, whence); });
 }
 
 bool Status(const std::string& path, struct stat& info) { return Status(Whole(path), info); }
 
 bool Status(At where, struct stat& info) {
-  return Perform(Operation::kStatus, [&] { return ::fstatat(where.folder, where.name, &info, 0); }) == 0;
+  return Perform([&] { return ::fstatat(where.folder, where.name, &info, 0); }) == 0;
 }
 
 bool LinkStatus(At where, struct stat& info) {
-  return Perform(Operation::kStatus, [&] {
+  return Perform([&] {
            return ::fstatat(where.folder, where.name, &info, AT_SYMLINK_NOFOLLOW);
          }) == 0;
 }
 
 std::optional<std::string> LinkTarget(At where) {
   std::string target(PATH_MAX, '\0');
-  const ssize_t length = Perform(Operation::kStatus, [&] {
+  const ssize_t length = Perform([&] {
     return ::readlinkat(where.folder, where.name, target.data(), target.size());
   });
   if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
@@ -118,37 +117,37 @@ std::optional<std::string> LinkTarget(At where) {
 }
 
 bool FileSystemStatus(const std::string& path, struct statvfs& info) {
-  return Perform(Operation::kStatus, [&] { return ::statvfs(path.c_str(), &info); }) == 0;
+  return Perform([&] { return ::statvfs(path.c_str(), &info); }) == 0;
 }
 
 std::optional<long> FileSystemKind(int fd) {
   struct statfs info;
-  if (Perform(Operation::kStatus, [&] { return ::fstatfs(fd, &info); }) != 0) return std::nullopt;
+  if (Perform([&] { return ::fstatfs(fd, &info); }) != 0) return std::nullopt;
   return static_cast<long>(info.f_type);
 }
 
 bool LinkStatus(const std::string& path, struct stat& info) { return LinkStatus(Whole(path), info); }
 
 bool OpenStatus(int fd, struct stat& info) {
-  return Perform(Operation::kStatus, [&] { return ::fstat(fd, &info); }) == 0;
+  return Perform([&] { return ::fstat(fd, &info); }) == 0;
 }
 
 bool IsExecutable(const std::string& path) {
-  return Perform(Operation::kStatus, [&] { return ::access(path.c_str(), X_OK); }) == 0;
+  return Perform([&] { return ::access(path.c_str(), X_OK); }) == 0;
 }
 
 bool ChangeMode(const std::string& path, mode_t mode) { return ChangeMode(Whole(path), mode); }
 
 bool ChangeMode(At where, mode_t mode) {
-  return Perform(Operation::kChangeAttributes, [&] { return ::fchmodat(where.folder, where.name, mode, 0); }) == 0;
+  return Perform([&] { return ::fchmodat(where.folder, where.name, mode, 0); }) == 0;
 }
 
 bool ChangeOpenMode(int fd, mode_t mode) {
-  return Perform(Operation::kChangeAttributes, [&] { return ::fchmod(fd, mode); }) == 0;
+  return Perform([&] { return ::fchmod(fd, mode); }) == 0;
 }
 
 bool SetOpenTimes(int fd, const struct timespec times[2]) {
-  return Perform(Operation::kChangeAttributes, [&] { return ::futimens(fd, times); }) == 0;
+  return Perform([&] { return ::futimens(fd, times); }) == 0;
 }
 
 bool Rename(const std::string& from, const std::string& to, unsigned flags) {
@@ -156,7 +155,7 @@ bool Rename(const std::string& from, const std::string& to, unsigned flags) {
 }
 
 bool Rename(At from, At to, unsigned flags) {
-  return Perform(Operation::kRename, [&] {
+  return Perform([&] {
            return ::renameat2(from.folder, from.name, to.folder, to.name, flags);
          }) == 0;
 }
@@ -164,11 +163,11 @@ bool Rename(At from, At to, unsigned flags) {
 bool Delete(const std::string& path) { return Delete(Whole(path)); }
 
 bool Delete(At where) {
-  return Perform(Operation::kDelete, [&] { return ::unlinkat(where.folder, where.name, 0); }) == 0;
+  return Perform([&] { return ::unlinkat(where.folder, where.name, 0); }) == 0;
 }
 
 bool MakeFolder(const std::string& path, mode_t mode) {
-  return Perform(Operation::kMakeFolder, [&] { return ::mkdir(path.c_str(), mode); }) == 0;
+  return Perform([&] { return ::mkdir(path.c_str(), mode); }) == 0;
 }
 
 bool MakeFolders(const std::string& path) {
@@ -181,12 +180,12 @@ bool MakeFolders(const std::string& path) {
 }
 
 bool RemoveFolder(const std::string& path) {
-  return Perform(Operation::kRemoveFolder, [&] { return ::rmdir(path.c_str()); }) == 0;
+  return Perform([&] { return ::rmdir(path.c_str()); }) == 0;
 }
 
 std::optional<std::vector<std::string>> FolderNames(const std::string& path) {
   DIR* listing = nullptr;
-  const int opened = Perform(Operation::kListFolder, [&] {
+  const int opened = Perform([&] {
     listing = ::opendir(path.c_str());
     return listing == nullptr ? -1 : 0;
   });
@@ -199,23 +198,23 @@ std::optional<std::vector<std::string>> FolderNames(const std::string& path) {
 
 bool SetLock(int fd, struct flock& lock, bool wait) {
   const int command = wait ? F_OFD_SETLKW : F_OFD_SETLK;
-  return Perform(Operation::kLock, [&] { return ::fcntl(fd, command, &lock); }) == 0;
+  return Perform([&] { return ::fcntl(fd, command, &lock); }) == 0;
 }
 
 bool QueryLock(int fd, struct flock& lock) {
-  return Perform(Operation::kLock, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) == 0;
+  return Perform([&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) == 0;
 }
 
 int NewWatchQueue() {
-  return Perform(Operation::kWatch, [] { return ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK); });
+  return Perform([] { return ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK); });
 }
 
 int AddWatch(int queue, const std::string& path, std::uint32_t events) {
-  return Perform(Operation::kWatch, [&] { return ::inotify_add_watch(queue, path.c_str(), events); });
+  return Perform([&] { return ::inotify_add_watch(queue, path.c_str(), events); });
 }
 
 void RemoveWatch(int queue, int watch) {
-  Perform(Operation::kWatch, [&] { return ::inotify_rm_watch(queue, watch); });
+  Perform([&] { return ::inotify_rm_watch(queue, watch); });
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {

@@ -1,9 +1,9 @@
 // Implements the posix backend's one door to the host file system. Every system call
 // that the backend makes on files and folders (open, read, write, sync, close, truncate,
 // status, rename, delete, folders, locks, change watches) goes through one of these
-// wrappers, and every wrapper through Perform(). Perform() is the single seam: a test mode
-// that fails the Nth call of an operation with a chosen error, or ends the process at
-// that call, is a change to it alone.
+// wrappers, and every wrapper through Perform(), which makes a call again when a signal
+// interrupted it. Faults are injected above, at the contract's operations
+// (platform/fault_injection.h), where both backends have the same points.
 //
 // The wrappers mirror the system calls they make (a result of -1 or false with errno set);
 // the Windows rules live above them (host_files.h, the services).
@@ -23,31 +23,10 @@
 
 namespace qz::platform::posix::host {
 
-// The operations, each the name under which a fault record will be kept.
-enum class Operation {
-  kOpen,
-  kRead,
-  kWrite,
-  kSync,
-  kClose,
-  kTruncate,
-  kSeek,
-  kStatus,
-  kChangeAttributes,
-  kRename,
-  kDelete,
-  kMakeFolder,
-  kRemoveFolder,
-  kListFolder,
-  kLock,
-  kWatch,
-};
-
-// Makes one host call for `operation`; a call that a signal interrupted is made again.
-// Gives what the call gave, with errno as the call left it.
+// Makes one host call; a call that a signal interrupted is made again. Gives what the
+// call gave, with errno as the call left it.
 template <typename Call>
-auto Perform(Operation operation, Call call) {
-  static_cast<void>(operation);  // the key of the fault records, once there are any
+auto Perform(Call call) {
   for (;;) {
     auto result = call();
     if (result == -1 && errno == EINTR) continue;

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/files.h"
-#include "platform/posix/host/deleted_files.h"
+#include "platform/posix/speedups/deleted_files.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/last_error.h"
 #include "platform/posix/host/share_modes.h"
@@ -56,10 +56,11 @@ bool RemoveFileName(const HostPathLookup& where, const struct stat& present) {
 namespace {
 
 // Clears the name for a file made anew: whatever is there goes, a link itself and never
-// what it names.
+// what it names. What the lookup found at the name serves (a name made meanwhile is
+// refused by the exclusive create that follows).
 bool RemoveForCreation(const HostPathLookup& where) {
   struct stat present;
-  if (host::LinkStatus(where.at(), present)) return RemoveFileName(where, present);
+  if (StatusOf(where, present, /*follow=*/false)) return RemoveFileName(where, present);
   if (errno == ENOENT) return true;
   SetPathErrorFromErrno(where, errno);
   return false;
@@ -125,10 +126,12 @@ int OpenHostFile(const HostPathLookup& where, FileAccess access, FileSharing sha
     return -1;
   }
   // What was opened is a file on the disk, with no other name where the file is changed
-  // or read as the updater's own.
+  // or read as the updater's own. An exclusive creation made that very file, so it asks
+  // nothing.
   struct stat opened;
-  if (!host::OpenStatus(fd, opened) || !S_ISREG(opened.st_mode) ||
-      (only_its_own_name && opened.st_nlink > 1)) {
+  const bool made_here = (flags & O_EXCL) != 0;
+  if (!made_here && (!host::OpenStatus(fd, opened) || !S_ISREG(opened.st_mode) ||
+                     (only_its_own_name && opened.st_nlink > 1))) {
     host::Close(fd);
     SetLastError(kErrorAccessDenied);
     return -1;

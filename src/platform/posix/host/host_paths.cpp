@@ -10,9 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/host/folder_descriptors.h"
-#include "platform/posix/host/folder_listings.h"
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_descriptors.h"
+#include "platform/posix/speedups/folder_listings.h"
+#include "platform/posix/speedups/folder_watches.h"
 #include "platform/posix/host/host_calls.h"
 #include "format/ascii.h"
 
@@ -100,10 +100,15 @@ struct NameFound {
 // The name in `folder` (held open as `held`, when not null) that spells `name`: the name
 // itself when it exists as spelt (the common case, one status call, whose result `found`
 // keeps), else the folder's name that matches it without regard to letter case, else
-// `name` as given.
+// `name` as given. A name that the folder's kept listing lacks in every letter case (a
+// name about to be made) costs no call.
 std::string NameInFolder(const std::string& folder, const HeldFolder* held, const std::string& name,
                          NameFound* found = nullptr) {
   if (name == "..") return name;
+  if (held != nullptr && KeptListingLacksName(*held, name)) {
+    if (found != nullptr) found->missing = true;
+    return name;
+  }
   struct stat info;
   const std::string whole = held == nullptr ? folder + "/" + name : std::string();
   const host::At at =
@@ -129,7 +134,10 @@ std::string PrefixFolder() {
   return HomeFolder() + "/.wine";
 }
 
-HostPathLookup LookUpHostPath(std::string_view windows_path) {
+namespace {
+
+// LookUpHostPath with the watches' lock held and their reports taken in.
+HostPathLookup LookUpKnowingEveryChange(std::string_view windows_path) {
   HostPathLookup lookup;
   if (windows_path.empty()) return lookup;  // names nothing, as on Windows
   std::string_view rest = windows_path;
@@ -144,11 +152,6 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
   }
   const bool rooted = drive != '\0';
   const std::vector<std::string> names = SplitComponents(rest, rooted);
-
-  // The kept folders and listings are brought up to date once for the whole lookup.
-  FolderWatches& watches = Watches();
-  const std::unique_lock<std::mutex> lock = watches.Lock();
-  watches.TakeInReports();
 
   if (!names.empty()) {
     // Most paths name an existing folder spelt as it is on the disk, on a drive that
@@ -200,6 +203,24 @@ HostPathLookup LookUpHostPath(std::string_view windows_path) {
   lookup.folder_exists = folder_exists;
   lookup.is_drive_root = rooted;
   return lookup;
+}
+
+}  // namespace
+
+HostPathLookup LookUpHostPath(std::string_view windows_path) {
+  // The kept folders and listings are brought up to date once for the whole lookup.
+  FolderWatches& watches = Watches();
+  const std::unique_lock<std::mutex> lock = watches.Lock();
+  watches.TakeInReports();
+  return LookUpKnowingEveryChange(windows_path);
+}
+
+std::pair<HostPathLookup, HostPathLookup> LookUpHostPaths(std::string_view first, std::string_view second) {
+  FolderWatches& watches = Watches();
+  const std::unique_lock<std::mutex> lock = watches.Lock();
+  watches.TakeInReports();
+  HostPathLookup first_lookup = LookUpKnowingEveryChange(first);
+  return {std::move(first_lookup), LookUpKnowingEveryChange(second)};
 }
 
 std::string HostPath(std::string_view windows_path) { return LookUpHostPath(windows_path).path; }

@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "platform/posix/host/folder_descriptors.h"
+#include "platform/posix/speedups/folder_descriptors.h"
 #include "platform/posix/host/host_calls.h"
 
 namespace qz::platform::posix {
@@ -52,6 +53,9 @@ struct HostPathLookup {
   }
 };
 HostPathLookup LookUpHostPath(std::string_view windows_path);
+// Two lookups for one call (a move's or a copy's source and target), which learn of the
+// host's changes once for both: as two lookups made at the same moment.
+std::pair<HostPathLookup, HostPathLookup> LookUpHostPaths(std::string_view first, std::string_view second);
 
 // The status of the file a lookup names, links followed (`follow`) or not: the lookup's own
 // when it has it, else asked of the host. False with errno ENOENT when the lookup found

@@ -18,13 +18,15 @@ namespace {
 // One byte per fact about an open. Every open takes a read lock on the bytes of the facts
 // that hold for it; another open asks whether anyone else holds a byte (a read lock
 // there blocks the write lock it asks about). The order puts the facts that the usual
-// opens take or ask about together, so that one lock call covers a run of them.
+// opens take or ask about together, so that one lock call covers a run of them: a read
+// sharing reading and writing, a read that denies writing, an exclusive read and a write
+// sharing both take one run each.
 enum class Mark : off_t {
-  kIsOpen = 0,
-  kOpenForRead = 1,
-  kDeniesWrite = 2,
-  kDeniesRead = 3,
-  kOpenForWrite = 4,
+  kOpenForWrite = 0,
+  kIsOpen = 1,
+  kOpenForRead = 2,
+  kDeniesWrite = 3,
+  kDeniesRead = 4,
 };
 constexpr off_t kMarkCount = 5;
 constexpr off_t kFirstMarkByte = std::numeric_limits<off_t>::max() - 64;

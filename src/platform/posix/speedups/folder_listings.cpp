@@ -1,7 +1,8 @@
 // The kept folder listings behind FindNameIgnoringCase, brought up to date by the shared
 // change reports (folder_watches.h).
-#include "platform/posix/host/folder_listings.h"
+#include "platform/posix/speedups/folder_listings.h"
 
+#include <limits.h>  // NAME_MAX
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -11,7 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_watches.h"
+#include "platform/posix/speedups/speedups_switch.h"
 #include "platform/posix/host/host_calls.h"
 #include "format/ascii.h"
 
@@ -55,10 +57,29 @@ struct Listing {
   }
 };
 
+// The name found in a listing made for this search alone, kept by nobody.
+std::optional<std::string> FindUnkept(const std::string& folder, std::string_view name) {
+  const std::optional<std::vector<std::string>> names = host::FolderNames(folder);
+  if (!names) return std::nullopt;
+  Listing once;
+  for (const std::string& listed : *names) once.Add(listed);
+  return once.Find(name);
+}
+
 class FolderListings {
  public:
   FolderListings() {
     Watches().Listen([this](const ChangeReport& report) { Apply(report); });
+  }
+
+  bool Lacks(const HeldFolder& held, std::string_view name) {
+    // Where the host would refuse the look (a folder that may not be searched, a name too
+    // long) it says so itself.
+    if (!held.reports_every_change() || !held.searchable() || name.size() > NAME_MAX) return false;
+    Listing* listing = Kept(held.identity());
+    if (listing == nullptr) return false;
+    listing->last_used = ++uses_;
+    return !listing->Find(name);
   }
 
   std::optional<std::string> Find(const std::string& folder, std::string_view name, const HeldFolder* held) {
@@ -165,14 +186,6 @@ class FolderListings {
     if (oldest != listings_.end()) Forget(oldest->first);
   }
 
-  static std::optional<std::string> FindUnkept(const std::string& folder, std::string_view name) {
-    const std::optional<std::vector<std::string>> names = host::FolderNames(folder);
-    if (!names) return std::nullopt;
-    Listing once;
-    for (const std::string& listed : *names) once.Add(listed);
-    return once.Find(name);
-  }
-
   std::map<Identity, Listing> listings_;
   std::unordered_map<int, Identity> by_watch_;
   std::uint64_t uses_ = 0;
@@ -187,7 +200,12 @@ FolderListings& Listings() {
 
 std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
                                                 const HeldFolder* held) {
+  if (!SpeedupsOn()) return FindUnkept(folder, name);
   return Listings().Find(folder, name, held);
+}
+
+bool KeptListingLacksName(const HeldFolder& held, std::string_view name) {
+  return SpeedupsOn() && Listings().Lacks(held, name);
 }
 
 }  // namespace qz::platform::posix

@@ -12,6 +12,9 @@
 // the modification time would keep the stamp too: a copy read in the tick its stamp was
 // made is therefore checked against the file's bytes at its next use (which opens the
 // file).
+//
+// With the speed-ups off (speedups_switch.h) nothing is kept: every call reads and parses
+// its file anew.
 #pragma once
 
 #include <sys/stat.h>

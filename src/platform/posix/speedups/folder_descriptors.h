@@ -25,8 +25,11 @@ class HeldFolder {
  public:
   using Identity = std::pair<dev_t, ino_t>;
 
-  HeldFolder(int descriptor, Identity identity, bool reports_every_change)
-      : descriptor_(descriptor), identity_(identity), reports_every_change_(reports_every_change) {}
+  HeldFolder(int descriptor, Identity identity, bool reports_every_change, bool searchable)
+      : descriptor_(descriptor),
+        identity_(identity),
+        reports_every_change_(reports_every_change),
+        searchable_(searchable) {}
   ~HeldFolder();
   HeldFolder(const HeldFolder&) = delete;
   HeldFolder& operator=(const HeldFolder&) = delete;
@@ -36,17 +39,23 @@ class HeldFolder {
   // Whether the kernel reports every change of the folder's own names, made by any
   // process (it lies on a local file system).
   bool reports_every_change() const { return reports_every_change_; }
+  // Whether this process may look up names in the folder. A change of the folder's
+  // permissions is reported as a change of its name's attributes, which ends the kept
+  // descriptor, so this stays true while the descriptor is kept.
+  bool searchable() const { return searchable_; }
 
  private:
   int descriptor_;
   Identity identity_;
   bool reports_every_change_;
+  bool searchable_;
 };
 
 // The kept descriptor of the folder at the absolute host path `folder`, opened (and its
 // way watched) when none is kept; null when the path does not lead to a folder, is not
-// absolute, or cannot be watched (the caller then names the whole path). Called with the
-// watches' lock held and their reports taken in (folder_watches.h).
+// absolute, or cannot be watched (the caller then names the whole path), and always null
+// with the speed-ups off (speedups_switch.h). Called with the watches' lock held and their
+// reports taken in (folder_watches.h).
 std::shared_ptr<const HeldFolder> KeptFolder(const std::string& folder);
 
 }  // namespace qz::platform::posix

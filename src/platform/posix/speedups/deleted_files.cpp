@@ -1,10 +1,11 @@
 // The threads that close deleted files' last descriptors (deleted_files.h).
-#include "platform/posix/host/deleted_files.h"
+#include "platform/posix/speedups/deleted_files.h"
 
 #include <pthread.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "platform/posix/host/host_calls.h"
+#include "platform/posix/speedups/speedups_switch.h"
 
 namespace qz::platform::posix {
 
@@ -21,6 +23,11 @@ namespace {
 constexpr int kClosers = 8;
 // Descriptors waiting at most; past that the caller closes its own.
 constexpr std::size_t kMostWaiting = 1024;
+// Descriptors let gather before a closer is woken for them, and the longest they wait for
+// company: a wake-up per deleted file cost a third of a large update's time beyond the
+// file work itself, and a few files' blocks freed a few milliseconds later cost nothing.
+constexpr std::size_t kEnoughToWake = 8;
+constexpr auto kLongestGathering = std::chrono::milliseconds(10);
 
 // Set in a child made by fork, which has none of its parent's threads: it closes at once.
 std::atomic<bool> in_forked_child{false};
@@ -34,18 +41,27 @@ class Closers {
   // False when the descriptor is not taken (the caller closes it).
   bool Take(int fd) {
     if (in_forked_child.load(std::memory_order_relaxed)) return false;
-    std::lock_guard guard(mutex_);
-    if (waiting_.size() >= kMostWaiting) return false;
-    if (!started_) Start();
-    waiting_.push_back(fd);
-    ready_.notify_one();
+    bool wake;
+    {
+      std::lock_guard guard(mutex_);
+      if (waiting_.size() >= kMostWaiting) return false;
+      if (!started_) Start();
+      waiting_.push_back(fd);
+      // The first one starts a gathering; enough of them end it at once.
+      wake = waiting_.size() == 1 || waiting_.size() >= kEnoughToWake;
+    }
+    // Told with the lock let go, so that the closer woken does not wait for it at once.
+    if (wake) ready_.notify_one();
     return true;
   }
 
   void Finish() {
     if (in_forked_child.load(std::memory_order_relaxed)) return;
     std::unique_lock lock(mutex_);
+    ++finishing_;
+    ready_.notify_all();  // nothing gathers while someone waits for the closes
     finished_.wait(lock, [this] { return waiting_.empty() && closing_ == 0; });
+    --finishing_;
   }
 
  private:
@@ -54,19 +70,25 @@ class Closers {
     for (int i = 0; i < kClosers; ++i) std::thread([this] { Run(); }).detach();
   }
 
+  // A closer woken for a first descriptor lets more gather for a moment, then closes
+  // every one waiting. The lock is taken once per descriptor: the count of closes under
+  // way goes down in the same hold that looks for the next descriptor.
   [[noreturn]] void Run() {
+    std::unique_lock lock(mutex_);
     for (;;) {
-      int fd;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return !waiting_.empty(); });
-        fd = waiting_.front();
+      ready_.wait(lock, [this] { return !waiting_.empty(); });
+      ready_.wait_for(lock, kLongestGathering,
+                      [this] { return waiting_.size() >= kEnoughToWake || finishing_ > 0 || waiting_.empty(); });
+      while (!waiting_.empty()) {
+        const int fd = waiting_.front();
         waiting_.pop_front();
         ++closing_;
+        lock.unlock();
+        host::Close(fd);
+        lock.lock();
+        --closing_;
       }
-      host::Close(fd);
-      std::lock_guard guard(mutex_);
-      if (--closing_ == 0 && waiting_.empty()) finished_.notify_all();
+      if (closing_ == 0) finished_.notify_all();
     }
   }
 
@@ -75,6 +97,7 @@ class Closers {
   std::condition_variable finished_;
   std::deque<int> waiting_;
   int closing_ = 0;
+  int finishing_ = 0;  // callers waiting in Finish
   bool started_ = false;
 };
 
@@ -85,9 +108,15 @@ Closers& TheClosers() {
 
 }  // namespace
 
-void FinishDeletions() { TheClosers().Finish(); }
+void FinishDeletions() {
+  if (SpeedupsOn()) TheClosers().Finish();
+}
 
 void CloseAfterDeletion(int fd) {
+  if (!SpeedupsOn()) {
+    host::Close(fd);
+    return;
+  }
   struct stat info;
   const bool nameless = host::OpenStatus(fd, info) && info.st_nlink == 0;
   if (!nameless || !TheClosers().Take(fd)) host::Close(fd);

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/host/folder_descriptors.h"
+#include "platform/posix/speedups/folder_descriptors.h"
 
 namespace qz::platform::posix {
 
@@ -24,8 +24,17 @@ namespace qz::platform::posix {
 // case (the host allows it), the first in byte order. `held`, when not null, is the folder
 // held open (folder_descriptors.h): its status then costs no path walk, and none at all
 // while its listing is kept and the kernel reports every change of its names. Called with
-// the watches' lock held and their reports taken in.
+// the watches' lock held and their reports taken in. With the speed-ups off
+// (speedups_switch.h) the folder is listed anew for each search and nothing is kept.
 std::optional<std::string> FindNameIgnoringCase(const std::string& folder, std::string_view name,
                                                 const HeldFolder* held = nullptr);
+
+// Whether the kept listing of the folder held as `held` knows, without asking the host,
+// that the folder holds no name that spells `name` in any letter case. False when it
+// holds one, or when no listing is kept that the kernel's reports alone keep exact (then
+// only the host can tell), as always with the speed-ups off. A lookup of a name that is
+// to be made (a file beside its destination, a chunk) is answered so without a status
+// call. Called with the watches' lock held and their reports taken in.
+bool KeptListingLacksName(const HeldFolder& held, std::string_view name);
 
 }  // namespace qz::platform::posix

@@ -42,7 +42,8 @@ class FolderWatches {
   void Listen(Listener listener);
 
   // Gives the listeners every report the kernel has queued: afterwards each keeper can
-  // know what its folders hold now. False when there is no queue (nothing can be kept).
+  // know what its folders hold now. False when there is no queue (nothing can be kept),
+  // as with the speed-ups off (speedups_switch.h), when no queue is ever started.
   bool TakeInReports();
 
   // Watches the folder at `path` for `events`, on top of what it is watched for already.

@@ -1,5 +1,5 @@
 // The shared queue of change reports and its counted watches (folder_watches.h).
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_watches.h"
 
 #include <limits.h>  // NAME_MAX
 #include <pthread.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "platform/posix/host/host_calls.h"
+#include "platform/posix/speedups/speedups_switch.h"
 
 namespace qz::platform::posix {
 
@@ -46,6 +47,7 @@ void FolderWatches::StartQueue() {
 }
 
 bool FolderWatches::TakeInReports() {
+  if (!SpeedupsOn()) return false;  // nothing is kept, so there is nothing to keep true
   if (!started_ || forked.exchange(false, std::memory_order_relaxed)) StartQueue();
   if (queue_ < 0) return false;
   alignas(struct inotify_event) char buffer[64 * 1024];

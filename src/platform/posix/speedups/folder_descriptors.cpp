@@ -1,5 +1,5 @@
 // The kept folder descriptors and the watches that keep them true (folder_descriptors.h).
-#include "platform/posix/host/folder_descriptors.h"
+#include "platform/posix/speedups/folder_descriptors.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -14,7 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/host/folder_watches.h"
+#include "platform/posix/speedups/folder_watches.h"
+#include "platform/posix/speedups/speedups_switch.h"
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/unique_descriptor.h"
 
@@ -95,8 +96,11 @@ class FolderDescriptors {
       return nullptr;
     }
     const bool reports = ReportsEveryChange(descriptor.get());
-    kept.folder = std::make_shared<const HeldFolder>(descriptor.release(),
-                                                     HeldFolder::Identity{info.st_dev, info.st_ino}, reports);
+    // Walking "." in the folder needs the very permission a lookup of a name there needs.
+    struct stat itself;
+    const bool searchable = host::LinkStatus(host::At{descriptor.get(), "."}, itself);
+    kept.folder = std::make_shared<const HeldFolder>(
+        descriptor.release(), HeldFolder::Identity{info.st_dev, info.st_ino}, reports, searchable);
     kept.last_used = ++uses_;
     if (kept_.size() >= kMostKept) ForgetLeastUsed();
     for (const Step& step : kept.steps) by_watch_[step.watch].push_back(path);
@@ -196,6 +200,9 @@ FolderDescriptors& Descriptors() {
 
 HeldFolder::~HeldFolder() { host::Close(descriptor_); }
 
-std::shared_ptr<const HeldFolder> KeptFolder(const std::string& folder) { return Descriptors().Find(folder); }
+std::shared_ptr<const HeldFolder> KeptFolder(const std::string& folder) {
+  if (!SpeedupsOn()) return nullptr;
+  return Descriptors().Find(folder);
+}
 
 }  // namespace qz::platform::posix

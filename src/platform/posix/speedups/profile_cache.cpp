@@ -1,5 +1,5 @@
 // The kept copies of profile files (profile_cache.h).
-#include "platform/posix/profile_cache.h"
+#include "platform/posix/speedups/profile_cache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include "platform/posix/host/host_calls.h"
 #include "platform/posix/host/share_modes.h"
 #include "platform/posix/host/unique_descriptor.h"
+#include "platform/posix/speedups/speedups_switch.h"
 
 namespace qz::platform::posix {
 
@@ -165,10 +166,21 @@ ProfileCache& Cache() {
 
 }  // namespace
 
-std::shared_ptr<const ProfileIndex> ParsedProfileFile(int fd, host::At file) { return Cache().Parsed(fd, file); }
+std::shared_ptr<const ProfileIndex> ParsedProfileFile(int fd, host::At file) {
+  if (!SpeedupsOn()) {
+    std::optional<std::string> text = host::ReadToEnd(fd);
+    return text ? std::make_shared<const ProfileIndex>(std::move(*text)) : nullptr;
+  }
+  return Cache().Parsed(fd, file);
+}
 
-KeptProfileRead ReadKeptProfileFile(const struct stat& status) { return Cache().ReadKept(status); }
+KeptProfileRead ReadKeptProfileFile(const struct stat& status) {
+  if (!SpeedupsOn()) return {};
+  return Cache().ReadKept(status);
+}
 
-void KeepWrittenProfileFile(int fd, std::string text) { Cache().KeepWritten(fd, std::move(text)); }
+void KeepWrittenProfileFile(int fd, std::string text) {
+  if (SpeedupsOn()) Cache().KeepWritten(fd, std::move(text));
+}
 
 }  // namespace qz::platform::posix
