@@ -167,13 +167,10 @@ bool IsCommitted(const std::vector<std::string>& lines) {
 ChangeJournal::ChangeJournal(std::string_view application_folder)
     : application_folder_(application_folder), journal_path_(JournalPath(application_folder)) {}
 
-ChangeJournal::~ChangeJournal() { CloseJournal(); }
-
 void ChangeJournal::CloseJournal() {
-  if (!journal_.valid()) return;
-  // Every line that counts was flushed when it was written: a failed close loses nothing.
-  static_cast<void>(pf::CloseFile(journal_));
-  journal_ = pf::FileHandle();
+  // Every line that counts was flushed when it was written: a failed close loses nothing
+  // (and so a journal left open at the end of a walk is closed with the ChangeJournal).
+  static_cast<void>(journal_.Close());
 }
 
 bool ChangeJournal::OpenJournal() {
@@ -183,7 +180,7 @@ bool ChangeJournal::OpenJournal() {
   // Created only where no journal is: one that is there is an earlier run's, which a run
   // must finish first; this run then records, and so changes, nothing. Only once the
   // journal is this run's may what stands beside a destination be taken for stale.
-  journal_ = pf::OpenFile(journal_path_, pf::OpenMode::kWriteExclusiveNewOnly);
+  journal_ = pf::ScopedFile(pf::OpenFile(journal_path_, pf::OpenMode::kWriteExclusiveNewOnly));
   wrote_journal_ = journal_.valid();
   return wrote_journal_;
 }
@@ -193,7 +190,7 @@ bool ChangeJournal::Append(std::string_view line) {
   const std::string text = std::string(line) + std::string(kLineEnd);
   const auto size = static_cast<std::uint32_t>(text.size());
   // The record must be on the disk before the change it announces.
-  if (pf::WriteFile(journal_, text.data(), size) == size && pf::FlushFile(journal_)) {
+  if (pf::WriteAll(journal_.get(), text.data(), size).ok && pf::FlushFile(journal_.get())) {
     length_ += size;
     lines_.emplace_back(line);
     return true;
@@ -201,8 +198,8 @@ bool ChangeJournal::Append(std::string_view line) {
   // A write that failed may have put part of the record down. The journal goes back to
   // its last whole line; when it cannot, no later record may follow the torn one (the
   // reader would take the two for one line, which names nothing).
-  if (!pf::SetFileLength(journal_, length_) || !pf::SeekFromStart(journal_, length_) ||
-      !pf::FlushFile(journal_)) {
+  if (!pf::SetFileLength(journal_.get(), length_) || !pf::SeekFromStart(journal_.get(), length_) ||
+      !pf::FlushFile(journal_.get())) {
     broken_ = true;
   }
   return false;
@@ -288,10 +285,10 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   }
   // Written through to the disk before it stands in for the original. A read-only copy
   // cannot be opened for that; it is moved as it is.
-  pf::FileHandle file = pf::OpenFile(copy, pf::OpenMode::kReadWriteExclusiveExisting);
+  pf::ScopedFile file(pf::OpenFile(copy, pf::OpenMode::kReadWriteExclusiveExisting));
   if (file.valid()) {
-    const bool flushed = pf::FlushFile(file);
-    if (!pf::CloseFile(file) || !flushed) {
+    const bool flushed = pf::FlushFile(file.get());
+    if (!file.Close() || !flushed) {
       static_cast<void>(DiscardFile(copy));  // as above
       return false;
     }

@@ -45,13 +45,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/scoped_file.h"
 
 namespace qz {
 
 class ChangeJournal {
  public:
   explicit ChangeJournal(std::string_view application_folder);
-  ~ChangeJournal();
   ChangeJournal(const ChangeJournal&) = delete;
   ChangeJournal& operator=(const ChangeJournal&) = delete;
 
@@ -107,7 +107,7 @@ class ChangeJournal {
 
   std::string application_folder_;
   std::string journal_path_;
-  platform::FileHandle journal_;            // open from the first record to the end
+  platform::ScopedFile journal_;            // open from the first record to the end
   bool wrote_journal_ = false;              // this run created the journal
   bool broken_ = false;                     // a torn record could not be cut off again
   std::uint32_t length_ = 0;                // the length of the journal's whole lines

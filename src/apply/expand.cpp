@@ -8,6 +8,7 @@
 
 #include "format/szdd.h"
 #include "platform/files.h"
+#include "platform/scoped_file.h"
 #include "platform/lz.h"
 
 namespace qz {
@@ -52,7 +53,7 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination, s
 
   // The destination is created before the source is opened, as C stdio's "wb" would:
   // a source that cannot be opened leaves an empty destination behind.
-  pf::FileHandle output = pf::OpenFile(destination, pf::OpenMode::kWriteSharedCreateNew);
+  pf::ScopedFile output(pf::OpenFile(destination, pf::OpenMode::kWriteSharedCreateNew));
   if (!output.valid()) return ExpandResult::kCannotCreate;
 
   ExpandResult result = ExpandResult::kDone;
@@ -70,8 +71,7 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination, s
         result = ExpandResult::kIncomplete;
         break;
       }
-      const auto written = pf::WriteFile(output, buffer.get(), static_cast<std::uint32_t>(count));
-      if (!written || *written != static_cast<std::uint32_t>(count)) {
+      if (!pf::WriteAll(output.get(), buffer.get(), static_cast<std::uint32_t>(count)).ok) {
         result = ExpandResult::kIncomplete;
         break;
       }
@@ -80,7 +80,8 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination, s
     if (result == ExpandResult::kDone && expanded != expected_length) result = ExpandResult::kIncomplete;
     pf::LzClose(input);
   }
-  if (!pf::CloseFile(output) && result == ExpandResult::kDone) result = ExpandResult::kIncomplete;
+  // The expanded file is complete only once its close succeeded.
+  if (!output.Close() && result == ExpandResult::kDone) result = ExpandResult::kIncomplete;
   return result;
 }
 

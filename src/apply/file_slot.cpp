@@ -21,16 +21,12 @@ bool FileSlot::Open(SlotMode mode) {
 
 std::uint32_t FileSlot::Size() const { return pf::FileSize(handle); }
 
-bool FileSlot::WriteAll(const void* data, std::uint32_t count) {
-  const std::optional<std::uint32_t> written = pf::WriteFile(handle, data, count);
-  return written && *written == count;
-}
+bool FileSlot::WriteAll(const void* data, std::uint32_t count) { return pf::WriteAll(handle, data, count).ok; }
 
 bool FileSlot::ReadExact(void* buffer, std::uint32_t count) {
   // Only the count is judged: a failed read has read nothing, which fails unless nothing
   // was asked for (ReadFile reports 0 bytes read when it fails).
-  const std::uint32_t read = pf::ReadFile(handle, buffer, count).value_or(0);
-  return read == count;
+  return pf::ReadExact(handle, buffer, count) || count == 0;
 }
 
 void FileSlot::Close() {

@@ -20,6 +20,7 @@
 #include "common/text.h"
 #include "common/texts.h"
 #include "platform/files.h"
+#include "platform/scoped_file.h"
 
 namespace qz {
 
@@ -48,11 +49,12 @@ bool ExpandStagedChunk(const EntryContext& entry, const std::string& chunk_path,
                        const std::string& output) {
   const std::optional<std::span<const std::uint8_t>> embedded = entry.walk.staged.Find(chunk_path);
   if (!embedded) return false;
-  pf::FileHandle chunk = HoldIntact(entry.walk.staged, chunk_path);
+  pf::ScopedFile chunk = HoldIntact(entry.walk.staged, chunk_path);
   if (!chunk.valid()) return false;
   // The held chunk holds the embedded bytes, so their header tells the length to expect.
   const bool expanded = ExpandFile(chunk_path, output, ExpandedSize(*embedded)) == ExpandResult::kDone;
-  static_cast<void>(pf::CloseFile(chunk));  // held for reading only
+  // Let go before the deletion; held for reading only, its close tells nothing.
+  static_cast<void>(chunk.Close());
   // A chunk that stays goes with the work folder's cleaning.
   if (expanded) static_cast<void>(pf::DeleteFile(chunk_path));
   return expanded;
@@ -198,13 +200,13 @@ UpdateResult SpaceAsTheCause(UpdateResult undone, std::uint64_t failures_before)
 UpdateResult ApplyManifest(const WalkContext& walk) {
   // Every entry is read before anything changes, from the manifest held and found to be
   // the embedded one.
-  pf::FileHandle manifest = HoldIntact(walk.staged, walk.manifest.path);
+  pf::ScopedFile manifest = HoldIntact(walk.staged, walk.manifest.path);
   if (!manifest.valid()) {
     LogFailure(walk.manifest.path);
     return UpdateResult::kWalkIncomplete;
   }
   const ManifestPlan plan = ReadManifestPlan(walk.folders, walk.manifest);
-  static_cast<void>(pf::CloseFile(manifest));  // held for reading only
+  static_cast<void>(manifest.Close());  // held for reading only, and only while it is read
   if (!plan.numbering_sound) {
     LogFailure(walk.manifest.path);
     return UpdateResult::kWalkIncomplete;

@@ -11,6 +11,7 @@
 #include "apply/manifest_entries.h"
 #include "common/product.h"
 #include "common/text.h"
+#include "platform/scoped_file.h"
 
 namespace qz {
 
@@ -27,11 +28,10 @@ constexpr std::uint64_t kFolderEntryBytes = 1024;
 std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 std::uint64_t FileSizeOf(const std::string& path) {
-  pf::FileHandle file = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+  // Only its size is asked for: the close tells nothing.
+  const pf::ScopedFile file(pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting));
   if (!file.valid()) return 0;
-  const std::uint32_t size = pf::FileSize(file);
-  static_cast<void>(pf::CloseFile(file));  // read only
-  return size;
+  return pf::FileSize(file.get());
 }
 
 std::string FolderOf(const std::string& path) {

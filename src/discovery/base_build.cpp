@@ -11,6 +11,7 @@
 #include "common/product.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/scoped_file.h"
 
 namespace qz {
 
@@ -90,24 +91,20 @@ std::optional<int> VerifyBaseBuild(const RegistryReader& read_value,
   const auto path = LocatedMainExecutable(read_value);
   if (!path) return Refuse(kCannotBeLocated);
 
-  // Read, no sharing: nobody may change the program while it is summed.
-  pf::FileHandle file = pf::OpenFile(*path, pf::OpenMode::kReadExclusiveExisting);
+  // Read, no sharing: nobody may change the program while it is summed. Only read, so its
+  // close tells nothing.
+  const pf::ScopedFile file(pf::OpenFile(*path, pf::OpenMode::kReadExclusiveExisting));
   if (!file.valid()) return Refuse(kFileOpenError);
 
-  const std::uint32_t size = pf::FileSize(file);
+  const std::uint32_t size = pf::FileSize(file.get());
   std::vector<std::uint8_t> buffer;
-  if (!TryAllocate(buffer, size)) {
-    Refuse(kAllocationError);
-    static_cast<void>(pf::CloseFile(file));  // read only
-    return std::nullopt;
-  }
+  if (!TryAllocate(buffer, size)) return Refuse(kAllocationError);
   // The count actually read is what the check uses.
-  const std::uint32_t read = size == 0 ? 0 : pf::ReadFile(file, buffer.data(), size).value_or(0);
+  const std::uint32_t read = size == 0 ? 0 : pf::ReadFile(file.get(), buffer.data(), size).value_or(0);
   buffer.resize(read);
 
   const std::optional<int> variant = CheckBaseBuild(buffer, accepted);
   buffer = {};
-  static_cast<void>(pf::CloseFile(file));  // read only
   return variant;
 }
 

@@ -7,6 +7,7 @@
 #include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/scoped_file.h"
 
 namespace qz {
 
@@ -31,26 +32,24 @@ std::string ChunkPath(std::string_view work_folder, int record_position) {
 
 // Writes one chunk file; false after its message box.
 bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
-  pf::FileHandle chunk = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew);
+  pf::ScopedFile chunk(pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew));
   if (!chunk.valid()) {
     ShowSplitError("Error creating temp File");
     return false;
   }
   // Straight from the resource's bytes, in one write: the payload is never copied.
-  const auto written =
-      pf::WriteFile(chunk, record.data(), static_cast<std::uint32_t>(record.size()));
-  if (!written || *written != record.size()) {
+  if (!pf::WriteAll(chunk.get(), record.data(), static_cast<std::uint32_t>(record.size())).ok) {
     // A chunk cut short (a full disk) is no chunk: it goes, so that a run that stops here
     // leaves nothing of it. Closed first: an open chunk could not be deleted, and the
     // cleaning of the work folder would leave it too. A close or deletion that fails
     // leaves it to that cleaning.
-    static_cast<void>(pf::CloseFile(chunk));
+    static_cast<void>(chunk.Close());
     static_cast<void>(pf::DeleteFile(path));
     ShowSplitError("Error writting temp File");
     return false;
   }
-  // The walk uses a chunk only when it holds exactly the embedded bytes.
-  static_cast<void>(pf::CloseFile(chunk));
+  // The walk uses a chunk only when it holds exactly the embedded bytes: its close tells
+  // nothing more.
   return true;
 }
 

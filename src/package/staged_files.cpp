@@ -41,15 +41,12 @@ std::optional<std::span<const std::uint8_t>> StagedFiles::Find(std::string_view 
   return found->second;
 }
 
-pf::FileHandle HoldIntact(const StagedFiles& staged, std::string_view path) {
+pf::ScopedFile HoldIntact(const StagedFiles& staged, std::string_view path) {
   const std::optional<std::span<const std::uint8_t>> expected = staged.Find(path);
-  if (!expected) return pf::FileHandle();
-  pf::FileHandle held = pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting);
-  if (!held.valid()) return held;
-  if (!HoldsExactly(held, *expected)) {
-    static_cast<void>(pf::CloseFile(held));  // held for reading only
-    return pf::FileHandle();
-  }
+  if (!expected) return {};
+  pf::ScopedFile held(pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting));
+  // One that holds anything else is let go (held for reading only, its close tells nothing).
+  if (!held.valid() || !HoldsExactly(held.get(), *expected)) return {};
   return held;
 }
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "platform/files.h"
+#include "platform/scoped_file.h"
 
 namespace qz {
 
@@ -33,10 +34,9 @@ class StagedFiles {
 };
 
 // Holds a staged file open for reading while sharing only reading, once its content is
-// exactly its embedded bytes. An invalid handle when the path names no file this run
-// staged, when the file cannot be held (another program has it open for writing), or
-// when it holds anything else. Close the handle after the file's last use, before it is
-// deleted.
-platform::FileHandle HoldIntact(const StagedFiles& staged, std::string_view path);
+// exactly its embedded bytes. Nothing held when the path names no file this run staged,
+// when the file cannot be held (another program has it open for writing), or when it
+// holds anything else. Let it go after the file's last use, before it is deleted.
+platform::ScopedFile HoldIntact(const StagedFiles& staged, std::string_view path);
 
 }  // namespace qz

@@ -31,7 +31,7 @@ namespace qz::platform {
 enum class FaultOperation {
   kOpen,          // OpenFile
   kRead,          // ReadFile
-  kWrite,         // WriteFile
+  kWrite,         // WriteAll (WriteFile goes through it), SetFileLength
   kFlush,         // FlushFile
   kClose,         // CloseFile
   kCopy,          // CopyFile
@@ -55,8 +55,8 @@ enum class FaultMode {
   kAlways,  // the Nth call and every one after it fail
   kCrash,   // the process ends at the Nth call, before it takes effect
   kPartial, // the Nth call takes part of its effect, then fails: a write puts the first
-            // half of its bytes down (as a full disk does), every other operation fails
-            // as with kOnce; the calls after it succeed again
+            // half of its bytes down (as a full disk does) and counts them as written,
+            // every other operation fails as with kOnce; the calls after it succeed again
 };
 
 // The exit code of a process that a crash fault ended.

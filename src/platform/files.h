@@ -57,8 +57,9 @@ enum class OpenMode {
   kWriteExclusiveNewOnly,       // write, no sharing, created only where nothing is
 };
 
-// An open file. It does not close itself, because the updater deliberately keeps some
-// handles open until the process ends. Close it with CloseFile.
+// An open file. A plain value that does not close itself: the logic holds it in a
+// ScopedFile (platform/scoped_file.h), which does, and releases the few it keeps open until
+// the process ends. Closed with CloseFile.
 using FileHandle = OpaqueHandle<struct FileTag, -1>;
 
 // Opens a file. An invalid handle on failure (LastError() tells why): kErrorFileNotFound,
@@ -71,15 +72,37 @@ using FileHandle = OpaqueHandle<struct FileTag, -1>;
 [[nodiscard]] FileHandle OpenFile(std::string_view path, OpenMode mode);
 
 // Reads up to `count` bytes at the file position. The count read (0 at the end of the
-// file), or nothing when the read failed.
+// file), or nothing when the read failed. A read of a file stops short only at its end.
 [[nodiscard]] std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32_t count);
 
-// Writes `count` bytes at the file position. The count written, or nothing on failure.
-// A write that fails may have put some of its bytes down first (a disk that fills up
-// part-way, an error after the first block): the file's length and content after a failed
-// write are unknown. A caller that needs whole records sets the length back itself
-// (SetFileLength) or reads nothing past the last whole record.
-[[nodiscard]] std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count);
+// The end of the file came before the bytes a read needed (ERROR_HANDLE_EOF).
+inline constexpr std::uint32_t kErrorHandleEof = 38;
+
+// Reads exactly `count` bytes at the file position, in one read. False when the read
+// failed (LastError() tells why) or the file ended first (kErrorHandleEof); the bytes that
+// did arrive are in the buffer and the position is past them.
+[[nodiscard]] bool ReadExact(FileHandle file, void* buffer, std::uint32_t count);
+
+// What a write came to. A write that fails may have put some of its bytes down first (a
+// disk that fills up part-way, an error after the first block): `written` counts the bytes
+// that reached the file from the position on, whether or not it failed, so a caller that
+// needs whole records knows what to cut off again (SetFileLength).
+struct WriteResult {
+  std::uint32_t written = 0;
+  bool ok = false;  // all `count` bytes were written
+};
+
+// Writes all `count` bytes at the file position; the position moves past what was written.
+// On failure LastError() tells why.
+[[nodiscard]] WriteResult WriteAll(FileHandle file, const void* data, std::uint32_t count);
+
+// WriteAll for a caller that needs nothing of a failed write: `count`, or nothing on
+// failure (the file's length and content after a failed write are then unknown to it).
+[[nodiscard]] inline std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+  const WriteResult result = WriteAll(file, data, count);
+  if (!result.ok) return std::nullopt;
+  return result.written;
+}
 
 // Sets the file's length, cutting it short or extending it with zeros; the position is
 // left where it was. False on failure. (A fault armed on writes fails it too: it changes
@@ -158,7 +181,7 @@ enum class NameKind {
 // delete the held folder, or so put a link in its place; the posix backend can only check,
 // as no host call keeps another process from renaming a folder. Fails (kErrorAccessDenied)
 // when the name is a link or a reparse point or not a folder, kErrorFileNotFound when
-// nothing is there. Close it with CloseFile; the updater keeps it until the process ends.
+// nothing is there. The updater keeps it until the process ends (ScopedFile::Release).
 [[nodiscard]] FileHandle HoldFolder(std::string_view path);
 
 // The volume that holds an existing folder, and the bytes free on it for the caller. Two

@@ -25,6 +25,7 @@ static_assert(kErrorFileExists == ERROR_FILE_EXISTS);
 static_assert(kErrorAlreadyExists == ERROR_ALREADY_EXISTS);
 static_assert(kErrorHandleDiskFull == ERROR_HANDLE_DISK_FULL);
 static_assert(kErrorDiskFull == ERROR_DISK_FULL);
+static_assert(kErrorHandleEof == ERROR_HANDLE_EOF);
 
 namespace {
 
@@ -188,18 +189,27 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
   return read;
 }
 
-std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+bool ReadExact(FileHandle file, void* buffer, std::uint32_t count) {
+  const std::optional<std::uint32_t> read = ReadFile(file, buffer, count);
+  if (!read) return false;
+  if (*read == count) return true;
+  ::SetLastError(ERROR_HANDLE_EOF);
+  return false;
+}
+
+WriteResult WriteAll(FileHandle file, const void* data, std::uint32_t count) {
+  // What reached the file, failed or not: the system sets the count before it writes.
+  DWORD written = 0;
   if (const std::optional<InjectedFailure> fault = InjectedFailureOf(FaultOperation::kWrite)) {
     // A write cut short: the first half of the bytes reach the file, then the failure.
-    DWORD written = 0;
     if (fault->partial) static_cast<void>(::WriteFile(ToHandle(file), data, count / 2, &written, nullptr));
     ::SetLastError(fault->error);
     static_cast<void>(Noted(false));  // counted when it is a full volume's
-    return std::nullopt;
+    return {.written = written, .ok = false};
   }
-  DWORD written = 0;
-  if (!Noted(::WriteFile(ToHandle(file), data, count, &written, nullptr) != 0)) return std::nullopt;
-  return written;
+  // A write to a file on the disk puts every byte down or fails (only pipes stop short).
+  const bool done = Noted(::WriteFile(ToHandle(file), data, count, &written, nullptr) != 0);
+  return {.written = written, .ok = done && written == count};
 }
 
 bool SetFileLength(FileHandle file, std::uint32_t length) {

@@ -3,10 +3,8 @@
 // past the end of the main executable, and a backup copy of a file larger than the limit.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include "apply/build_stamp.h"
+#include "file_size_limit.h"
 #include "installation_fixture.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -17,26 +15,6 @@ namespace qz::test {
 namespace {
 
 namespace pf = qz::platform;
-
-// Limits the size of every file the process writes, for the life of the object.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    // Writing past the limit would end the process with SIGXFSZ; ignored, it fails instead.
-    saved_handler_ = signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, saved_.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, saved_handler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t saved_handler_{};
-};
 
 // A main executable that ends three bytes after its build marker.
 Bytes ExecutableEndingInItsMarker() {

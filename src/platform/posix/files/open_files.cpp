@@ -1,5 +1,5 @@
 // Implements the open-file part of platform/files.h: the handle API (open, read, write,
-// seek, size, flush, close) over host descriptors.
+// seek, size, flush, close, and the exact read and whole write) over host descriptors.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,27 +163,33 @@ std::optional<std::uint32_t> ReadFile(FileHandle file, void* buffer, std::uint32
   return static_cast<std::uint32_t>(*done);
 }
 
-std::optional<std::uint32_t> WriteFile(FileHandle file, const void* data, std::uint32_t count) {
+bool ReadExact(FileHandle file, void* buffer, std::uint32_t count) {
+  const std::optional<std::uint32_t> read = ReadFile(file, buffer, count);
+  if (!read) return false;
+  if (*read != count) return Failed(kErrorHandleEof);
+  return true;
+}
+
+WriteResult WriteAll(FileHandle file, const void* data, std::uint32_t count) {
   const std::optional<InjectedFailure> fault = InjectedFailureOf(FaultOperation::kWrite);
   const std::optional<FileAccess> access = fault && !fault->partial ? std::nullopt : Handles().Find(file);
   if (fault) {
     // A write cut short: the first half of the bytes reach the file, then the failure.
+    WriteResult landed;
     if (access && access->write) {
-      static_cast<void>(posix::host::WriteFully(Descriptor(file), data, count / 2));  // the failure is the fault's
+      landed.written = static_cast<std::uint32_t>(posix::host::WriteCounted(Descriptor(file), data, count / 2).written);
     }
     SetLastError(fault->error);
-    return std::nullopt;
+    return landed;
   }
-  if (!access) return std::nullopt;
+  if (!access) return {};
   if (!access->write) {
     SetLastError(kErrorAccessDenied);
-    return std::nullopt;
+    return {};
   }
-  if (!posix::host::WriteFully(Descriptor(file), data, count)) {
-    SetLastErrorFromErrno(errno);
-    return std::nullopt;
-  }
-  return count;
+  const posix::host::WrittenCount put = posix::host::WriteCounted(Descriptor(file), data, count);
+  if (!put.complete) SetLastErrorFromErrno(errno);
+  return {.written = static_cast<std::uint32_t>(put.written), .ok = put.complete};
 }
 
 bool SetFileLength(FileHandle file, std::uint32_t length) {

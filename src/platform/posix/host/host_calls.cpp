@@ -53,16 +53,19 @@ std::optional<std::string> ReadToEnd(int fd) {
   }
 }
 
-bool WriteFully(int fd, const void* data, std::size_t count) {
+WrittenCount WriteCounted(int fd, const void* data, std::size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t put = Perform([&] { return ::write(fd, bytes + done, count - done); });
-    if (put < 0) return false;
-    done += static_cast<std::size_t>(put);
+  WrittenCount result;
+  while (result.written < count) {
+    const ssize_t put = Perform([&] { return ::write(fd, bytes + result.written, count - result.written); });
+    if (put < 0) return result;
+    result.written += static_cast<std::size_t>(put);
   }
-  return true;
+  result.complete = true;
+  return result;
 }
+
+bool WriteFully(int fd, const void* data, std::size_t count) { return WriteCounted(fd, data, count).complete; }
 
 ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset) {
   return Perform([&] { return ::pread(fd, buffer, count, offset); });

@@ -54,6 +54,13 @@ ssize_t ReadSome(int fd, void* buffer, std::size_t count);
 std::optional<std::size_t> ReadFully(int fd, void* buffer, std::size_t count);
 // The rest of the file from the current position; nothing when a read failed.
 std::optional<std::string> ReadToEnd(int fd);
+// Writes all `count` bytes, one write after another until they are down: the sum of the
+// writes that went through, and whether that is all (errno tells why not).
+struct WrittenCount {
+  std::size_t written = 0;
+  bool complete = false;
+};
+WrittenCount WriteCounted(int fd, const void* data, std::size_t count);
 // Writes all `count` bytes; false when a write failed.
 bool WriteFully(int fd, const void* data, std::size_t count);
 ssize_t ReadAt(int fd, void* buffer, std::size_t count, off_t offset);
