@@ -1,9 +1,8 @@
 // Implements TempFolder() of platform/files.h: Wine's temporary folder of the prefix's
 // user, as user.reg gives it (parsers/temp_folder_value.h), else the profile's Temp.
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/posix/host/host_calls.h"
@@ -15,9 +14,10 @@ namespace qz::platform {
 namespace {
 
 // The name Wine gives the user's profile folder: the login name, else $USER, else root.
+// (The package tool asks for the temporary folder from several threads at once.)
 std::string UserName() {
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_name != nullptr) {
-    return user->pw_name;
+  if (const std::optional<posix::HostUser> user = posix::CurrentHostUser(); user && !user->name.empty()) {
+    return user->name;
   }
   if (const char* name = std::getenv("USER"); name != nullptr && *name != '\0') return name;
   return "root";

@@ -34,9 +34,7 @@ bool IsFolder(const std::string& host_path) {
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
-    return user->pw_dir;
-  }
+  if (const std::optional<HostUser> user = CurrentHostUser(); user && !user->home.empty()) return user->home;
   return "/";
 }
 
@@ -124,6 +122,14 @@ std::string NameInFolder(const std::string& folder, const HeldFolder* held, cons
 }
 
 }  // namespace
+
+std::optional<HostUser> CurrentHostUser() {
+  passwd record{};
+  passwd* user = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &user) != 0 || user == nullptr) return std::nullopt;
+  return HostUser{user->pw_name != nullptr ? user->pw_name : "", user->pw_dir != nullptr ? user->pw_dir : ""};
+}
 
 std::string PrefixFolder() {
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {

@@ -18,6 +18,15 @@ namespace qz::platform::posix {
 // The prefix folder: $WINEPREFIX, else ~/.wine.
 std::string PrefixFolder();
 
+// The calling user's entry in the host's user list: its login name and home folder.
+// Nothing when the list has none. Safe from any thread (the list's static record is not
+// used).
+struct HostUser {
+  std::string name;
+  std::string home;
+};
+std::optional<HostUser> CurrentHostUser();
+
 // Maps a Windows path to a host path. "X:\a\b" is <prefix>/dosdevices/x:/a/b (drive c:
 // falls back to <prefix>/drive_c when dosdevices has no c:); "\a\b" is on drive C:; a path
 // without a drive or a leading backslash is relative to the host's current folder. "/" is
