@@ -26,9 +26,6 @@ namespace pf = qz::platform;
 
 namespace {
 
-constexpr std::uint32_t kTrailerSize = kPatchTrailerSize;
-constexpr std::uint32_t kBlockRecordSize = kPatchBlockRecordSize;
-
 void ShowText(TextId text) { ShowTextMessage(text, pf::MessageStyle::kOk); }
 
 // A file's bytes, held in a buffer one byte larger than they are, so that even an empty
@@ -71,8 +68,8 @@ bool LoadOldImage(FileSlot& old, ByteImage& image) {
 bool LoadCommandStream(FileSlot& patch, ByteImage& stream) {
   if (!patch.Open(SlotMode::kRead)) return false;
   const std::uint32_t size = patch.Size();
-  const bool loaded = size >= kTrailerSize && stream.Allocate(size - kTrailerSize) &&
-                      patch.ReadExact(stream.data(), size - kTrailerSize);
+  const bool loaded = size >= kPatchTrailerSize && stream.Allocate(size - kPatchTrailerSize) &&
+                      patch.ReadExact(stream.data(), size - kPatchTrailerSize);
   patch.Close();
   return loaded;
 }
@@ -113,7 +110,7 @@ class CommandReader {
 
  private:
   std::optional<Command> NextBlock() {
-    if (!Holds(kBlockRecordSize)) return std::nullopt;
+    if (!Holds(kPatchBlockRecordSize)) return std::nullopt;
     BlockCommand block;
     block.copy_offset = TakeLittleEndian(4);
     block.copy_length = TakeLittleEndian(4);
@@ -218,9 +215,9 @@ std::optional<std::uint32_t> ReadBackChecksum(FileSlot& output) {
 // The u32 at the end of the patch file: the checksum the output must have.
 std::optional<std::uint32_t> ReadTrailer(FileSlot& patch) {
   if (!patch.Open(SlotMode::kRead)) return std::nullopt;
-  std::array<std::uint8_t, kTrailerSize> trailer{};
-  const bool read = pf::SeekFromEnd(patch.handle, -static_cast<std::int32_t>(kTrailerSize)) &&
-                    patch.ReadExact(trailer.data(), kTrailerSize);
+  std::array<std::uint8_t, kPatchTrailerSize> trailer{};
+  const bool read = pf::SeekFromEnd(patch.handle, -static_cast<std::int32_t>(kPatchTrailerSize)) &&
+                    patch.ReadExact(trailer.data(), kPatchTrailerSize);
   patch.Close();
   if (!read) return std::nullopt;
   return ReadLittleEndian32(trailer);
@@ -252,8 +249,8 @@ bool VerifyOutput(FileSlot& patch, FileSlot& output) {
 }  // namespace
 
 std::optional<std::uint64_t> PatchOutputSize(std::span<const std::uint8_t> patch_file) {
-  if (patch_file.size() < kTrailerSize) return std::nullopt;
-  CommandReader reader(patch_file.first(patch_file.size() - kTrailerSize));
+  if (patch_file.size() < kPatchTrailerSize) return std::nullopt;
+  CommandReader reader(patch_file.first(patch_file.size() - kPatchTrailerSize));
   std::uint64_t size = 0;
   while (!reader.AtEnd()) {
     const std::optional<Command> command = reader.Next();

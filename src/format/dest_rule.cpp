@@ -14,10 +14,6 @@ namespace qz {
 
 namespace {
 
-// The manifest reader keeps at most 254 characters of a Dest; a longer one is cut, and the
-// walk would change a file of another name.
-constexpr std::size_t kMaxDestLength = kMostDestLength;
-
 // The longest name a Windows volume takes.
 constexpr std::size_t kMaxNameLength = 255;
 
@@ -100,7 +96,7 @@ DestRefusal CheckDest(std::string_view dest) {
 
 DestRefusal CheckRelativePath(std::string_view path) {
   if (path.empty()) return DestRefusal::kEmpty;
-  if (path.size() > kMaxDestLength) return DestRefusal::kCutByReader;
+  if (path.size() > kMostDestLength) return DestRefusal::kCutByReader;
   if (path.starts_with("\\\\") || (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')) {
     return DestRefusal::kDriveOrUnc;
   }
@@ -122,7 +118,7 @@ const char* DescribeDestRefusal(DestRefusal refusal) {
     case DestRefusal::kEmpty:
       return "is empty";
     case DestRefusal::kCutByReader:
-      static_assert(kMaxDestLength == 253, "the text below names the longest Dest");
+      static_assert(kMostDestLength == 253, "the text below names the longest Dest");
       return "is longer than the 253 characters the updater can tell from a cut one";
     case DestRefusal::kDriveOrUnc:
       return "names a drive or a network path";

@@ -14,8 +14,6 @@ namespace qz::package_tool {
 
 namespace {
 
-constexpr int kMaxBuild = kMostBuildNumber;
-constexpr std::size_t kMaxEntries = kMostManifestEntries;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -97,7 +95,7 @@ int ParseBuild(Line& line) {
                       std::all_of(text.begin(), text.end(),
                                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   const int build = digits ? std::stoi(text) : -1;
-  if (build < 0 || build > kMaxBuild) line.Fail("the build number must be 0 to " + std::to_string(kMaxBuild));
+  if (build < 0 || build > kMostBuildNumber) line.Fail("the build number must be 0 to " + std::to_string(kMostBuildNumber));
   return build;
 }
 
@@ -167,7 +165,7 @@ PackageDescription ParseDescription(std::string_view text, const Definitions& de
                                  : keyword == "patch" ? EntryAction::kPatch
                                                       : EntryAction::kDelete;
       description.entries.push_back(ParseEntry(line, action, std::string(section->name)));
-      if (description.entries.size() > kMaxEntries) line.Fail("more than " + std::to_string(kMaxEntries) + " entries");
+      if (description.entries.size() > static_cast<std::size_t>(kMostManifestEntries)) line.Fail("more than " + std::to_string(kMostManifestEntries) + " entries");
     } else {
       line.Fail("unknown keyword \"" + keyword + "\"");
     }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view kPrefix = "manifest.ini: ";
 
-std::string EntryKey(int number, std::string_view field) { return ManifestEntryKey(number, field); }
 
 // The entry number of a key the walk reads ("file12dest", as the index lists it: lower
 // case), or nothing for any other key. A number with a leading zero is never read.
@@ -82,7 +81,7 @@ class ManifestChecker {
   // "[Core] entry 3 (Dest "Readme.txt")": how a problem names an entry.
   std::string EntryName(std::string_view section, int number) const {
     std::string name = "[" + std::string(section) + "] entry " + std::to_string(number);
-    if (const auto dest = Value(section, EntryKey(number, kEntryDestField))) {
+    if (const auto dest = Value(section, ManifestEntryKey(number, kEntryDestField))) {
       name += " (Dest \"" + qz::ProfileStringAsRead(dest, "", std::numeric_limits<std::size_t>::max()) + "\")";
     }
     return name;
@@ -110,9 +109,9 @@ class ManifestChecker {
   }
 
   void CheckEntry(std::string_view section, int number) {
-    const int action = qz::ProfileIntAsRead(Value(section, EntryKey(number, kEntryActionField)), kActionNone);
+    const int action = qz::ProfileIntAsRead(Value(section, ManifestEntryKey(number, kEntryActionField)), kActionNone);
     if (action == kActionNone) {
-      Refuse(EntryName(section, number) + ": " + EntryKey(number, kEntryActionField) +
+      Refuse(EntryName(section, number) + ": " + ManifestEntryKey(number, kEntryActionField) +
              " is missing or 0, so the numbers do not run on without gaps");
       return;
     }
@@ -126,7 +125,7 @@ class ManifestChecker {
   }
 
   void CheckDestOf(std::string_view section, int number) {
-    const std::optional<std::string_view> value = Value(section, EntryKey(number, kEntryDestField));
+    const std::optional<std::string_view> value = Value(section, ManifestEntryKey(number, kEntryDestField));
     const std::string whole = qz::ProfileStringAsRead(value, "", std::numeric_limits<std::size_t>::max());
     // The reader's cut depends on quotes too; what it keeps must be the whole Dest.
     const bool cut = qz::ProfileStringAsRead(value, "", kManifestValueBufferSize) != whole;
@@ -152,7 +151,7 @@ class ManifestChecker {
 
   void CheckChunkOf(std::string_view section, int number) {
     const std::string chunk =
-        qz::ProfileStringAsRead(Value(section, EntryKey(number, kEntryChunkField)), "", kManifestValueBufferSize);
+        qz::ProfileStringAsRead(Value(section, ManifestEntryKey(number, kEntryChunkField)), "", kManifestValueBufferSize);
     const std::optional<int> position = ChunkPosition(chunk);
     if (!position || *position >= records_) {
       const std::string records =
