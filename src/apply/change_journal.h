@@ -32,6 +32,9 @@
 //                                "<destination>~old", and while that name is absent the
 //                                destination itself is still the original
 //   new<TAB><destination>        the destination did not exist; undoing removes it
+//   patch<TAB><destination>      the destination is patched: its patch output is made at
+//                                "<destination>Temp", which undoing removes (elsewhere a
+//                                name ending in "Temp" may be a product's own file)
 //   committed                    every change is complete: only the originals are left
 //                                to remove
 #pragma once
@@ -49,6 +52,21 @@
 
 namespace qz {
 
+// A destination the walk will change, and whether a patch makes its new file (whose
+// output is made beside it, at "<destination>Temp").
+struct PlannedChange {
+  std::string destination;
+  bool patched = false;
+};
+
+// The first name beside `destination` that the update would make there, or remove when
+// it is undone ("~new", "~old", "~cpy", "~pch", and "Temp" when it is `patched`), and at
+// which something already stands; nothing when every one is free. Before a walk the
+// journal of any earlier run is finished, so what stands there is not the updater's (a
+// user's copy, a plug-in's file): the destination must then not be changed, since the
+// update would overwrite or remove it.
+std::optional<std::string> FindForeignScratchFile(const std::string& destination, bool patched);
+
 class ChangeJournal {
  public:
   explicit ChangeJournal(std::string_view application_folder);
@@ -57,16 +75,17 @@ class ChangeJournal {
 
   // Records a destination before anything of it changes: what it was (an original, or
   // nothing). A destination already recorded is not recorded again; its first original is
-  // the one to restore. False when the destination is a folder, when a journal of another
-  // run is there, or when the record could not be written through to the disk: the
-  // destination must then not be changed.
+  // the one to restore. False when the destination is a folder, when something stands
+  // where its original is to be kept, when a journal of another run is there, or when the
+  // record could not be written through to the disk: the destination must then not be
+  // changed.
   [[nodiscard]] bool Record(const std::string& destination);
 
-  // Records every destination of the list as Record does, with one write through to the
-  // disk for all of them. A destination that cannot be recorded (a folder) is left out:
-  // its entry's own Record then fails it. False when the records could not be written:
-  // nothing may change then.
-  [[nodiscard]] bool RecordAll(const std::vector<std::string>& destinations);
+  // Records every destination of the list as Record does, and the patch output of each
+  // one patched, with one write through to the disk for all of them. A destination that
+  // cannot be recorded (a folder) is left out: its entry's own Record then fails it. False
+  // when the records could not be written: nothing may change then.
+  [[nodiscard]] bool RecordAll(const std::vector<PlannedChange>& changes);
 
   // Moves the recorded destination's original aside to "<destination>~old". When the
   // original is already aside (the destination was changed by an earlier entry), the
