@@ -27,16 +27,8 @@
 //     back before it removes the journal.
 //
 // The journal is a text file in the application folder, "QZUpdate.journal", one line per
-// destination, CR LF:
-//   original<TAB><destination>   the destination existed; its original is (or will be) at
-//                                "<destination>~old", and while that name is absent the
-//                                destination itself is still the original
-//   new<TAB><destination>        the destination did not exist; undoing removes it
-//   patch<TAB><destination>      the destination is patched: its patch output is made at
-//                                "<destination>Temp", which undoing removes (elsewhere a
-//                                name ending in "Temp" may be a product's own file)
-//   committed                    every change is complete: only the originals are left
-//                                to remove
+// record (journal_text.h): what each destination was, which destinations are patched, and
+// at the end whether the update completed.
 #pragma once
 
 #include <cstdint>
