@@ -209,6 +209,31 @@ UpdateResult SpaceAsTheCause(UpdateResult undone, std::uint64_t failures_before)
   return UpdateResult::kNotEnoughSpace;
 }
 
+// Every destination the walk may change, once (a Dest named twice is one destination,
+// patched when any of its entries patches it), and the main executable, which the
+// stamping changes. One beside which a name the update would make or remove holds a file
+// goes to `blocked` instead, with that file.
+std::vector<PlannedChange> PlanChanges(const ManifestPlan& plan, const std::string& main_executable,
+                                       BlockedDestinations& blocked) {
+  std::vector<PlannedChange> changes;
+  std::map<std::string, std::size_t> change_of;  // a destination's place in `changes`
+  const auto plan_change = [&](const std::string& destination, bool patched) {
+    const auto [place, added] = change_of.try_emplace(WindowsPathKey(destination), changes.size());
+    if (added) changes.push_back({destination, patched});
+    changes[place->second].patched = changes[place->second].patched || patched;
+  };
+  for (const ManifestEntry& e : plan.entries) {
+    if (IsFileAction(e.action) && !e.dest_refused) plan_change(JoinWalkPath(e.folder, e.dest), e.action == kActionPatch);
+  }
+  plan_change(main_executable, false);
+  std::erase_if(changes, [&](const PlannedChange& change) {
+    const std::optional<std::string> foreign = FindForeignScratchFile(change.destination, change.patched);
+    if (foreign) blocked.emplace(WindowsPathKey(change.destination), *foreign);
+    return foreign.has_value();
+  });
+  return changes;
+}
+
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
@@ -239,24 +264,9 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   // under a refused "~old" name) or the journal itself. Nor is one beside which a name the
   // update would make or remove holds a file the updater did not make: the update deletes
   // only what it made.
-  std::vector<PlannedChange> changes;
-  std::map<std::string, std::size_t> change_of;  // a destination's place in `changes`
-  const auto plan_change = [&](const std::string& destination, bool patched) {
-    const auto [place, added] = change_of.try_emplace(WindowsPathKey(destination), changes.size());
-    if (added) changes.push_back({destination, patched});
-    changes[place->second].patched = changes[place->second].patched || patched;
-  };
-  for (const ManifestEntry& e : plan.entries) {
-    if (IsFileAction(e.action) && !e.dest_refused) plan_change(JoinWalkPath(e.folder, e.dest), e.action == kActionPatch);
-  }
   const std::string main_executable = MainExecutablePath(walk.folders.application);
-  plan_change(main_executable, false);
   BlockedDestinations blocked;
-  std::erase_if(changes, [&](const PlannedChange& change) {
-    const std::optional<std::string> foreign = FindForeignScratchFile(change.destination, change.patched);
-    if (foreign) blocked.emplace(WindowsPathKey(change.destination), *foreign);
-    return foreign.has_value();
-  });
+  const std::vector<PlannedChange> changes = PlanChanges(plan, main_executable, blocked);
   // Without the records (a journal of an earlier run is there, the disk is full) nothing
   // may change.
   if (!journal.RecordAll(changes)) {

@@ -674,9 +674,23 @@ TEST_P(NativeScenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
     EXPECT_EQ(ReadFile(drive_c / ("victim of " + name.substr(name.find('/') + 1))), "victim") << name;
   }
   EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  // The staged files were made anew in the links' places. The link beside Readme.txt is
+  // not the updater's to remove: the update is undone around it, and it stays.
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+  EXPECT_TRUE(ReadFile(app / "Readme.txt") == installed["Readme.txt"]);
+  EXPECT_TRUE(fs::is_symlink(app / "Readme.txt~new"));
+  EXPECT_NE(ReadFile(installation->temp() / "RegLog.txt")
+                .find("Error Updating File: C:\\Program Files\\Orvane 7\\Readme.txt~new\r\n"),
+            std::string::npos);
+
+  // Once it is gone, the update goes through (the application started again has ended
+  // once it reports).
+  Report();
+  fs::remove(app / "Orvane7.report.txt");
+  fs::remove(app / "Readme.txt~new");
+  Run({"No"});
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
-  EXPECT_FALSE(fs::exists(app / "Readme.txt~new"));
 }
 
 const std::string kJournalDamaged =
