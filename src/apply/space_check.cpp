@@ -76,7 +76,7 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
   SpaceNeeds needs;
   const std::string& application = walk.folders.application;
   const std::string main_executable = MainExecutablePath(application);
-  // The journal is one file, which grows by a line per destination.
+  // The journal is one file, which grows by a line per destination and one more per patch.
   std::uint64_t journal = 0;
   for (const ManifestEntry& e : plan.entries) {
     if (!IsFileAction(e.action) || e.dest_refused) continue;  // it writes nothing
@@ -85,6 +85,7 @@ std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const Ma
     journal += destination.size() + kJournalLineOverhead;
     if (walk.backup_enabled) needs.Add(walk.folders.backup, FileSizeOf(destination));
     if (e.action == kActionDelete) continue;  // its original is only renamed
+    if (e.action == kActionPatch) journal += destination.size() + kJournalLineOverhead;  // its patch line
     // What the walk expands is the embedded chunk; an entry whose chunk this run did not
     // stage fails without writing.
     const std::optional<std::span<const std::uint8_t>> chunk = walk.staged.Find(e.chunk_path);
