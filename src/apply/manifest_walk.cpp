@@ -28,10 +28,13 @@ namespace pf = qz::platform;
 
 namespace {
 
-// What every entry works with: the walk's inputs and the journal of its changes.
+// What every entry works with: the walk's inputs, the journal of its changes, the walk's
+// backup copies, and the entry's section.
 struct EntryContext {
   const WalkContext& walk;
   ChangeJournal& journal;
+  BackupCopies& backups;
+  std::string_view section;
 };
 
 // The backup copy and its log line. A destination that exists and could not be copied
@@ -39,7 +42,7 @@ struct EntryContext {
 bool BackUpWhenEnabled(const EntryContext& entry, const std::string& destination_path,
                        const std::string& dest) {
   return !entry.walk.backup_enabled ||
-         BackupFile(entry.walk.folders.backup, destination_path, dest);
+         entry.backups.BackupFile(destination_path, entry.section, dest);
 }
 
 // Expands an entry's staged chunk into `output`, made new. The chunk is held, so that no
@@ -235,13 +238,13 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
     return SpaceAsTheCause(UndoWalk(journal, UpdateResult::kWalkIncomplete), space_failures_before);
   }
 
-  const EntryContext entry{walk, journal};
+  BackupCopies backups(walk.folders.backup);
   bool any_failed = false;
   walk.current_entry.set(1);
   for (const ManifestEntry& e : plan.entries) {
     // The entry count moves on before the action runs.
     walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
-    if (!ApplyEntry(entry, e)) {
+    if (!ApplyEntry({walk, journal, backups, e.section}, e)) {
       any_failed = true;
       LogFailure(JoinWalkPath(e.folder, e.dest));
     }
