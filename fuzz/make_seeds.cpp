@@ -123,6 +123,26 @@ void SzddSeeds(const fs::path& output, const std::vector<FilePair>& files) {
   }
 }
 
+// Folders as the registry may hold them, Dests as packages name them, and journals as the
+// writer leaves them: whole, cut off, and bytes a power cut lost.
+void JournalSeeds(const fs::path& output) {
+  Corpus corpus(output, "journal_text");
+  const std::string folders[] = {"C:\\Program Files\\Orvane 7", "C:\\Program Files\\Orvane 7\\", "D:\\",
+                                 "\\\\server\\share\\Filters\\"};
+  const std::string dests[] = {"Orvane7.exe", "\\Presets\\Sharpen.ini", "Sub\\Blur.flt"};
+  int n = 0;
+  for (const std::string& folder : folders) {
+    for (const std::string& dest : dests) {
+      const std::string path = folder + "\\" + dest;
+      const std::string journal = "original\t" + path + "\r\npatch\t" + path + "\r\nnew\t" + folder +
+                                  "\\Added.txt\r\ncommitted\r\n";
+      corpus.Add("journal" + std::to_string(++n), SeedWriter().Text(folder).Text(dest).Rest(journal));
+      corpus.Add("torn" + std::to_string(n),
+                 SeedWriter().Text(folder).Text(dest).Rest("new\t" + path + "\r\norig" + std::string(7, '\0')));
+    }
+  }
+}
+
 void ProfileSeeds(const fs::path& output, const qz::package_tool::PackageFiles& package,
                   const std::vector<FilePair>& files) {
   Corpus corpus(output, "profile_text");
@@ -238,6 +258,7 @@ void MakeSeeds(const fs::path& source, const fs::path& output) {
   PayloadSeeds(output, packages, source);
   ManifestSeeds(output, packages);
   CommandLineSeeds(output, packages);
+  JournalSeeds(output);
 }
 
 }  // namespace

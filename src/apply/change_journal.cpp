@@ -9,6 +9,7 @@
 
 #include "format/dest_rule.h"
 #include "apply/discard_file.h"
+#include "apply/journal_text.h"
 #include "apply/manifest_entries.h"
 #include "apply/whole_file.h"
 #include "common/product.h"
@@ -23,10 +24,11 @@ namespace pf = qz::platform;
 
 namespace {
 
-constexpr std::string_view kOriginalTag = "original\t";
-constexpr std::string_view kNewTag = "new\t";
-constexpr std::string_view kCommitted = "committed";
-constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kOriginalTag = kJournalOriginalTag;
+constexpr std::string_view kNewTag = kJournalNewTag;
+constexpr std::string_view kPatchTag = kJournalPatchTag;
+constexpr std::string_view kCommitted = kJournalCommitted;
+constexpr std::string_view kLineEnd = kJournalLineEnd;
 
 enum class JournalState {
   kAbsent,      // no journal
@@ -48,42 +50,29 @@ std::string Beside(std::string_view destination, std::string_view suffix) {
   return std::string(destination) + std::string(suffix);
 }
 
-// What an update leaves beside a destination while it works on it.
-void DiscardLeftovers(const std::string& destination) {
-  for (std::string_view suffix : {kPartialSuffix, kPatchOutputSuffix, kExpandedPatchSuffix, kOriginalCopySuffix}) {
-    // A leftover that stays does no harm: nothing takes it for a file of the installation.
-    static_cast<void>(DiscardFile(Beside(destination, suffix)));
+// What an update may leave beside a destination while it works on it, but for the
+// original (which the undoing puts back) and the patch output (which is the update's only
+// where a patch line claims it: "Temp" may well end a product's own name). False when one
+// stays: the journal must then stay too, so that the next run removes it.
+bool DiscardLeftovers(const std::string& destination) {
+  bool discarded = true;
+  for (std::string_view suffix : kWalkOnlySuffixes) {
+    if (suffix != kOriginalSuffix) discarded = DiscardFile(Beside(destination, suffix)) && discarded;
   }
+  return discarded;
 }
 
-// The most a journal of this updater holds: a line for every entry of the largest manifest
-// and one for the main executable, each naming the longest path the walk composes, then
-// "committed". One larger was not written by an update.
+// The most a journal of this updater holds: two lines for every entry of the largest
+// manifest (its record and, for a patch, the patch line) and one for the main executable,
+// each naming the longest path the walk composes, then "committed". One larger was not
+// written by an update.
 constexpr std::uint32_t kLargestJournal =
-    (kMostManifestEntries + 2) * (kOriginalTag.size() + kWalkPathBufferSize + kLineEnd.size());
+    (2 * kMostManifestEntries + 2) * (kOriginalTag.size() + kWalkPathBufferSize + kLineEnd.size());
 
-// Whether `path` is a file the walk may change: in one of the folders it walks, by a name
-// that the Dest rules allow there. Compared as Windows compares names, without case.
-bool IsInstallationFile(std::string_view path, const std::vector<std::string>& folders) {
-  return std::any_of(folders.begin(), folders.end(), [path](const std::string& folder) {
-    const std::string prefix = std::string(WithoutTrailingSeparator(folder)) + "\\";
-    return path.size() > prefix.size() && EqualsIgnoreAsciiCase(path.substr(0, prefix.size()), prefix) &&
-           CheckDest(path.substr(prefix.size())) == DestRefusal::kNone;
-  });
-}
-
-// A journal line names what to undo: only a file of the installation, in a line the
-// journal's writer writes. "committed" only ends a journal.
-bool IsSoundLine(const std::string& line, bool last, const std::vector<std::string>& folders) {
-  if (line == kCommitted) return last;
-  for (std::string_view tag : {kOriginalTag, kNewTag}) {
-    if (line.rfind(tag, 0) == 0) return IsInstallationFile(std::string_view(line).substr(tag.size()), folders);
-  }
-  return false;
-}
-
-// The journal's complete lines; a line cut short by the end of an interrupted write is
-// not one (the change it announced had not begun).
+// The journal's complete lines. The journal is read only as its writer writes it: lines
+// ended by CR LF, then at most a record cut off (whose change had not begun, as each
+// record reaches the disk before its change). A journal of no line and such a tail
+// recorded nothing.
 JournalContent ReadJournal(const std::string& path, const std::vector<std::string>& folders) {
   switch (pf::KindOfName(path)) {
     case pf::NameKind::kNothing: return {JournalState::kAbsent, {}};
@@ -96,49 +85,44 @@ JournalContent ReadJournal(const std::string& path, const std::vector<std::strin
   const WholeFile file = ReadWholeFile(path, kLargestJournal);
   if (file.too_large) return {JournalState::kDamaged, {}};
   if (!file.bytes) return {pf::PathExists(path) ? JournalState::kUnreadable : JournalState::kAbsent, {}};
-  const std::string& text = *file.bytes;
-  std::vector<std::string> lines;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(kLineEnd, start);
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + kLineEnd.size();
-  }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!IsSoundLine(lines[i], i + 1 == lines.size(), folders)) return {JournalState::kDamaged, {}};
-  }
-  return {JournalState::kRead, std::move(lines)};
+  std::optional<std::vector<std::string>> lines = ParseJournalText(*file.bytes, folders);
+  if (!lines) return {JournalState::kDamaged, {}};
+  return {JournalState::kRead, std::move(*lines)};
 }
 
 // Puts back what one line recorded; a destination whose file it put back or removed is
-// added to `changed`. False when an original could not be put back.
-bool Undo(const std::string& line, std::vector<std::string>& changed) {
-  if (line.rfind(kOriginalTag, 0) == 0) {
-    const std::string destination = line.substr(kOriginalTag.size());
-    DiscardLeftovers(destination);
+// added to `changed`. False when an original could not be put back, or something the
+// update made beside a destination could not be removed.
+bool Undo(std::string_view line, std::vector<std::string>& changed) {
+  if (line.starts_with(kPatchTag)) {
+    return DiscardFile(Beside(line.substr(kPatchTag.size()), kPatchOutputSuffix));
+  }
+  if (line.starts_with(kOriginalTag)) {
+    const std::string destination(line.substr(kOriginalTag.size()));
+    const bool discarded = DiscardLeftovers(destination);
     const std::string original = Beside(destination, kOriginalSuffix);
     // Without the original aside, the destination itself is still the original.
-    if (!pf::PathExists(original)) return true;
+    if (!pf::PathExists(original)) return discarded;
     // A move fails when its target exists, so the changed file goes first.
     if (!DiscardFile(destination) || !pf::MoveFile(original, destination)) return false;
     changed.push_back(destination);
-    return true;
+    return discarded;
   }
-  if (line.rfind(kNewTag, 0) == 0) {
-    const std::string destination = line.substr(kNewTag.size());
-    DiscardLeftovers(destination);
-    if (!pf::PathExists(destination)) return true;
+  if (line.starts_with(kNewTag)) {
+    const std::string destination(line.substr(kNewTag.size()));
+    const bool discarded = DiscardLeftovers(destination);
+    if (!pf::PathExists(destination)) return discarded;
     if (!DiscardFile(destination)) return false;
     changed.push_back(destination);
-    return true;
+    return discarded;
   }
   return true;
 }
 
 // Removes an original that a complete update no longer needs. A complete update leaves
 // nothing else beside its destinations: every new file took its destination's place.
-bool Forget(const std::string& line) {
-  if (line.rfind(kOriginalTag, 0) != 0) return true;
+bool Forget(std::string_view line) {
+  if (!line.starts_with(kOriginalTag)) return true;
   return DiscardFile(Beside(line.substr(kOriginalTag.size()), kOriginalSuffix));
 }
 
@@ -214,13 +198,11 @@ std::optional<std::string> ChangeJournal::LineFor(const std::string& destination
   // folder may move.
   if (pf::IsFolder(destination)) return std::nullopt;
   const bool exists = pf::PathExists(destination);
-  if (exists) {
-    // The journal is this run's (no earlier run's was there), so whatever stands at these
-    // names is stale and must not be taken for this destination's original.
-    if (!DiscardFile(Beside(destination, kOriginalSuffix)) ||
-        !DiscardFile(Beside(destination, kOriginalCopySuffix))) {
-      return std::nullopt;
-    }
+  // What stands where the original is to be kept is not this update's: it is never taken
+  // for the original, nor removed (FindForeignScratchFile).
+  if (exists && (pf::KindOfName(Beside(destination, kOriginalSuffix)) != pf::NameKind::kNothing ||
+                 pf::KindOfName(Beside(destination, kOriginalCopySuffix)) != pf::NameKind::kNothing)) {
+    return std::nullopt;
   }
   return std::string(exists ? kOriginalTag : kNewTag) + destination;
 }
@@ -242,27 +224,33 @@ bool ChangeJournal::Record(const std::string& destination) {
   return true;
 }
 
-bool ChangeJournal::RecordAll(const std::vector<std::string>& destinations) {
+bool ChangeJournal::RecordAll(const std::vector<PlannedChange>& changes) {
   if (!OpenJournal()) return false;
-  std::string lines;
+  std::string text;
+  std::vector<std::string> lines;
   std::vector<std::pair<std::string, std::string>> recorded;
   std::set<std::string> seen;
-  for (const std::string& destination : destinations) {
-    if (Recorded(destination) || !seen.insert(WindowsPathKey(destination)).second) continue;
-    const std::optional<std::string> line = LineFor(destination);
-    if (!line) continue;
-    lines += *line + std::string(kLineEnd);
-    recorded.emplace_back(destination, *line);
+  std::set<std::string> patched;
+  for (const PlannedChange& change : changes) {
+    const std::string key = WindowsPathKey(change.destination);
+    if (!Recorded(change.destination) && seen.insert(key).second) {
+      const std::optional<std::string> line = LineFor(change.destination);
+      // One that cannot be recorded (a folder) is left out: its entry's Record fails it.
+      if (!line) continue;
+      lines.push_back(*line);
+      recorded.emplace_back(change.destination, *line);
+    }
+    // The patch output's name is the update's only for a destination patched.
+    if (change.patched && patched.insert(key).second) lines.push_back(std::string(kPatchTag) + change.destination);
   }
-  if (recorded.empty()) return true;
-  lines.resize(lines.size() - kLineEnd.size());  // Append ends the last line
-  if (!Append(lines)) return false;
+  if (lines.empty()) return true;
+  for (const std::string& line : lines) text += line + std::string(kLineEnd);
+  text.resize(text.size() - kLineEnd.size());  // Append ends the last line
+  if (!Append(text)) return false;
   // One write, many lines: the rollback reads them one by one.
   lines_.pop_back();
-  for (const auto& [destination, line] : recorded) {
-    Remember(destination, line);
-    lines_.push_back(line);
-  }
+  for (const auto& [destination, line] : recorded) Remember(destination, line);
+  lines_.insert(lines_.end(), lines.begin(), lines.end());
   return true;
 }
 
@@ -303,6 +291,15 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   if (pf::KindOfName(destination) == pf::NameKind::kPlainFile) return true;
   return DiscardFile(destination) && pf::CopyFile(original, destination, /*overwrite=*/false) &&
          pf::FlushToDisk({destination});
+}
+
+std::optional<std::string> FindForeignScratchFile(const std::string& destination, bool patched) {
+  for (std::string_view suffix : kWalkSuffixes) {
+    if (suffix == kPatchOutputSuffix && !patched) continue;
+    std::string name = Beside(destination, suffix);
+    if (pf::KindOfName(name) != pf::NameKind::kNothing) return name;
+  }
+  return std::nullopt;
 }
 
 bool ChangeJournal::RollBack() {

@@ -27,13 +27,8 @@
 //     back before it removes the journal.
 //
 // The journal is a text file in the application folder, "QZUpdate.journal", one line per
-// destination, CR LF:
-//   original<TAB><destination>   the destination existed; its original is (or will be) at
-//                                "<destination>~old", and while that name is absent the
-//                                destination itself is still the original
-//   new<TAB><destination>        the destination did not exist; undoing removes it
-//   committed                    every change is complete: only the originals are left
-//                                to remove
+// record (journal_text.h): what each destination was, which destinations are patched, and
+// at the end whether the update completed.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +44,21 @@
 
 namespace qz {
 
+// A destination the walk will change, and whether a patch makes its new file (whose
+// output is made beside it, at "<destination>Temp").
+struct PlannedChange {
+  std::string destination;
+  bool patched = false;
+};
+
+// The first name beside `destination` that the update would make there, or remove when
+// it is undone ("~new", "~old", "~cpy", "~pch", and "Temp" when it is `patched`), and at
+// which something already stands; nothing when every one is free. Before a walk the
+// journal of any earlier run is finished, so what stands there is not the updater's (a
+// user's copy, a plug-in's file): the destination must then not be changed, since the
+// update would overwrite or remove it.
+std::optional<std::string> FindForeignScratchFile(const std::string& destination, bool patched);
+
 class ChangeJournal {
  public:
   explicit ChangeJournal(std::string_view application_folder);
@@ -57,16 +67,17 @@ class ChangeJournal {
 
   // Records a destination before anything of it changes: what it was (an original, or
   // nothing). A destination already recorded is not recorded again; its first original is
-  // the one to restore. False when the destination is a folder, when a journal of another
-  // run is there, or when the record could not be written through to the disk: the
-  // destination must then not be changed.
+  // the one to restore. False when the destination is a folder, when something stands
+  // where its original is to be kept, when a journal of another run is there, or when the
+  // record could not be written through to the disk: the destination must then not be
+  // changed.
   [[nodiscard]] bool Record(const std::string& destination);
 
-  // Records every destination of the list as Record does, with one write through to the
-  // disk for all of them. A destination that cannot be recorded (a folder) is left out:
-  // its entry's own Record then fails it. False when the records could not be written:
-  // nothing may change then.
-  [[nodiscard]] bool RecordAll(const std::vector<std::string>& destinations);
+  // Records every destination of the list as Record does, and the patch output of each
+  // one patched, with one write through to the disk for all of them. A destination that
+  // cannot be recorded (a folder) is left out: its entry's own Record then fails it. False
+  // when the records could not be written: nothing may change then.
+  [[nodiscard]] bool RecordAll(const std::vector<PlannedChange>& changes);
 
   // Moves the recorded destination's original aside to "<destination>~old". When the
   // original is already aside (the destination was changed by an earlier entry), the

@@ -1,6 +1,7 @@
 #include "apply/manifest_walk.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "common/product.h"
 #include "common/text.h"
 #include "common/texts.h"
+#include "format/windows_path.h"
 #include "platform/files.h"
 #include "platform/scoped_file.h"
 
@@ -28,11 +30,16 @@ namespace pf = qz::platform;
 
 namespace {
 
+// The destinations the walk may not change because a name it would make beside one holds
+// a file the updater did not make, by their path keys, each with that file.
+using BlockedDestinations = std::map<std::string, std::string>;
+
 // What every entry works with: the walk's inputs, the journal of its changes, the walk's
 // backup copies, and the entry's section.
 struct EntryContext {
   const WalkContext& walk;
   ChangeJournal& journal;
+  const BlockedDestinations& blocked;
   BackupCopies& backups;
   std::string_view section;
 };
@@ -153,21 +160,28 @@ bool DeleteEntry(const EntryContext& entry, const std::string& folder, const std
   return entry.journal.SetOriginalAside(destination);
 }
 
+void LogFailure(const std::string& path) {
+  AppendLogLine(pf::TempFolder() + std::string(kErrorLogName), "Error Updating File: " + path + "\r\n");
+}
+
 // Carries out one entry; false when the entry did not complete.
 bool ApplyEntry(const EntryContext& entry, const ManifestEntry& e) {
   if (!IsFileAction(e.action)) return true;  // no entry, or an action that does nothing
   // A refused Dest (one that would leave its folder, name the folder itself or a name the
   // updater keeps for itself) touches nothing.
   if (e.dest_refused) return false;
+  // Nor does one beside which a file the updater did not make stands where the update
+  // would make or remove one of its own: the log names that file.
+  const auto blocked = entry.blocked.find(WindowsPathKey(JoinWalkPath(e.folder, e.dest)));
+  if (blocked != entry.blocked.end()) {
+    LogFailure(blocked->second);
+    return false;
+  }
   switch (e.action) {
     case kActionPatch: return PatchEntry(entry, e.section, e.folder, e.dest, e.chunk_path);
     case kActionDelete: return DeleteEntry(entry, e.folder, e.dest);
     default: return ReplaceEntry(entry, e.folder, e.dest, e.chunk_path);
   }
-}
-
-void LogFailure(const std::string& path) {
-  AppendLogLine(pf::TempFolder() + std::string(kErrorLogName), "Error Updating File: " + path + "\r\n");
 }
 
 // The stamping, as the last change of the update: the main executable changes where it
@@ -198,6 +212,31 @@ UpdateResult SpaceAsTheCause(UpdateResult undone, std::uint64_t failures_before)
   return UpdateResult::kNotEnoughSpace;
 }
 
+// Every destination the walk may change, once (a Dest named twice is one destination,
+// patched when any of its entries patches it), and the main executable, which the
+// stamping changes. One beside which a name the update would make or remove holds a file
+// goes to `blocked` instead, with that file.
+std::vector<PlannedChange> PlanChanges(const ManifestPlan& plan, const std::string& main_executable,
+                                       BlockedDestinations& blocked) {
+  std::vector<PlannedChange> changes;
+  std::map<std::string, std::size_t> change_of;  // a destination's place in `changes`
+  const auto plan_change = [&](const std::string& destination, bool patched) {
+    const auto [place, added] = change_of.try_emplace(WindowsPathKey(destination), changes.size());
+    if (added) changes.push_back({destination, patched});
+    changes[place->second].patched = changes[place->second].patched || patched;
+  };
+  for (const ManifestEntry& e : plan.entries) {
+    if (IsFileAction(e.action) && !e.dest_refused) plan_change(JoinWalkPath(e.folder, e.dest), e.action == kActionPatch);
+  }
+  plan_change(main_executable, false);
+  std::erase_if(changes, [&](const PlannedChange& change) {
+    const std::optional<std::string> foreign = FindForeignScratchFile(change.destination, change.patched);
+    if (foreign) blocked.emplace(WindowsPathKey(change.destination), *foreign);
+    return foreign.has_value();
+  });
+  return changes;
+}
+
 }  // namespace
 
 UpdateResult ApplyManifest(const WalkContext& walk) {
@@ -225,26 +264,30 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   // One record of every destination, written through once: a write through to the disk
   // per entry would cost more than the entry itself. A refused destination is never
   // recorded: its undoing could remove what the update keeps (an original set aside
-  // under a refused "~old" name) or the journal itself.
-  std::vector<std::string> destinations;
-  for (const ManifestEntry& e : plan.entries) {
-    if (IsFileAction(e.action) && !e.dest_refused) destinations.push_back(JoinWalkPath(e.folder, e.dest));
-  }
-  destinations.push_back(MainExecutablePath(walk.folders.application));
+  // under a refused "~old" name) or the journal itself. Nor is one beside which a name the
+  // update would make or remove holds a file the updater did not make: the update deletes
+  // only what it made.
+  const std::string main_executable = MainExecutablePath(walk.folders.application);
+  BlockedDestinations blocked;
+  const std::vector<PlannedChange> changes = PlanChanges(plan, main_executable, blocked);
   // Without the records (a journal of an earlier run is there, the disk is full) nothing
   // may change.
-  if (!journal.RecordAll(destinations)) {
+  if (!journal.RecordAll(changes)) {
     LogFailure(JoinWalkPath(walk.folders.application, std::string(kJournalName)));
     return SpaceAsTheCause(UndoWalk(journal, UpdateResult::kWalkIncomplete), space_failures_before);
   }
 
   BackupCopies backups(walk.folders.backup);
-  bool any_failed = false;
+  // The stamping changes the main executable: it too is never changed while a file the
+  // updater did not make stands beside it.
+  const auto main_blocked = blocked.find(WindowsPathKey(main_executable));
+  bool any_failed = main_blocked != blocked.end();
+  if (any_failed) LogFailure(main_blocked->second);
   walk.current_entry.set(1);
   for (const ManifestEntry& e : plan.entries) {
     // The entry count moves on before the action runs.
     walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
-    if (!ApplyEntry({walk, journal, backups, e.section}, e)) {
+    if (!ApplyEntry({walk, journal, blocked, backups, e.section}, e)) {
       any_failed = true;
       LogFailure(JoinWalkPath(e.folder, e.dest));
     }

@@ -49,6 +49,23 @@ bool IsDeviceName(std::string_view name) {
                      [stem](std::string_view device) { return EqualsIgnoreAsciiCase(stem, device); });
 }
 
+// Whether a name has the form of the short alias the file system gives a long name: a
+// stem of at most 8 characters and an extension of at most 3, with a "~" in the stem
+// followed by letters or digits to its end ("PROGRA~1", "README~1.TXT"; Wine's aliases
+// are "READ~AB3.TXT"). Such a name may be another file's second name: "README~1.TXT" may
+// be "Readme.txt~old", the original the update keeps beside "Readme.txt". Compared by their
+// spelling alone, two names of one file would pass for two files.
+bool IsShortNameAlias(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem = name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (stem.size() > 8 || extension.size() > 3) return false;
+  const std::size_t tilde = stem.rfind('~');
+  if (tilde == std::string_view::npos || tilde + 1 == stem.size()) return false;
+  return std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, stem.end(),
+                     [](char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9'); });
+}
+
 // What one name of the Dest breaks; `last` for the file's own name, which gets the suffixes.
 DestRefusal CheckName(std::string_view name, bool last) {
   if (name == "..") return DestRefusal::kParentSegment;
@@ -90,8 +107,16 @@ std::string ResolvedKey(std::string_view path) {
 }  // namespace
 
 DestRefusal CheckDest(std::string_view dest) {
-  const DestRefusal refusal = CheckRelativePath(dest);
-  return refusal != DestRefusal::kNone ? refusal : CheckOwnNames(dest);
+  DestRefusal refusal = CheckRelativePath(dest);
+  if (refusal == DestRefusal::kNone) refusal = CheckOwnNames(dest);
+  if (refusal != DestRefusal::kNone) return refusal;
+  // Every name of the path: a folder's alias ("BACKUP~1") names that folder as well.
+  for (std::size_t start = dest.front() == '\\' ? 1 : 0;;) {
+    const std::size_t separator = dest.find('\\', start);
+    if (IsShortNameAlias(dest.substr(start, separator - start))) return DestRefusal::kShortNameAlias;
+    if (separator == std::string_view::npos) return DestRefusal::kNone;
+    start = separator + 1;
+  }
 }
 
 DestRefusal CheckRelativePath(std::string_view path) {
@@ -134,6 +159,8 @@ const char* DescribeDestRefusal(DestRefusal refusal) {
       return "has a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
     case DestRefusal::kNameTooLong:
       return "has a name longer than 255 characters with the 4 characters the update appends (~new, ~old, ~cpy, Temp)";
+    case DestRefusal::kShortNameAlias:
+      return "has a name of the short alias form (such as README~1.TXT), which may be another file's second name";
     case DestRefusal::kJournal:
       return "names the updater's journal of an update in progress (QZUpdate.journal)";
     case DestRefusal::kBackupFolder:

@@ -32,6 +32,8 @@ enum class DestRefusal {
   kJournal,              // "QZUpdate.journal", the journal of the update in progress
   kBackupFolder,         // "Backup" or anything in it: the backup copies, their list, the log
   kWalkSuffix,           // a last name ending in ~old, ~new, ~cpy or ~pch
+  kShortNameAlias,       // a name of the 8.3 alias form ("README~1.TXT", "READ~AB3.TXT"),
+                         // which may be the second name of another file
   kPatchOutputOfAnother, // another Dest with "Temp" appended (FindPatchOutputClashes)
 };
 

@@ -334,6 +334,37 @@ TEST_P(Scenario, UpdatesMadeFromTreesChain) {
   for (const auto& [name, content] : now) EXPECT_EQ(expected.count(name), 1u) << name << " is not in the later tree";
 }
 
+// Many installers store folders with a backslash at the end. The walk joins such a folder,
+// a separator and a Dest that begins with one ("\\Presets\\Sharpen.ini" in Filters) as they
+// stand, and the journal records that path: its reader takes it for the same file, so the
+// update completes without leaving its journal, and the next update proceeds. Backups on.
+TEST_P(Scenario, FolderValuesEndingInABackslash) {
+  const std::pair<const char*, const char*> values[] = {
+      {"User", "User_Dir"}, {"Filters", "Filters_Dir"}, {"Template", "Tpl_Dir"}};
+  for (const auto& [subkey, name] : values) {
+    installation->SetRegistryValue(subkey, name, std::string(R"(C:\Program Files\Orvane 7\)") + subkey + "\\");
+  }
+  installation->SetRegistryValue("Help", "Help_File", R"(C:\Program Files\Orvane 7\Help\)");
+  // The files the later update expects beside the demo's, as its first update left them.
+  const fs::path trees = installation->PackageTrees();
+  for (const std::string name : {"Tools/Noise.bin", "Tools/Data.bin"}) fs::copy_file(trees / "new" / name, app / name);
+
+  const UpdaterRun first = Run({"Yes"});
+  EXPECT_EQ(first.messages, std::vector<std::string>{kBackupQuestion}) << first.terminal;
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_FALSE(fs::exists(app / "QZUpdate.journal"));
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+
+  const UpdaterRun later = Run({"Yes"}, Updater::kLaterTrees);
+  EXPECT_EQ(later.messages, std::vector<std::string>{kBackupQuestion}) << later.terminal;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=392\r\n[Status]\r\nCurStat=3\r\n");
+  EXPECT_FALSE(fs::exists(app / "QZUpdate.journal"));
+  EXPECT_EQ(Report().substr(0, 13), "build=00392\r\n");
+  EXPECT_EQ(ReadFile(app / "Readme.txt"), "Orvane 7, build 392\r\n");
+}
+
 // An earlier update was cut off (a crash, a power failure) after it had changed the main
 // executable and added a file: the next run puts the originals back before it checks the
 // installed build, and then completes the update, backing up the originals.
@@ -680,9 +711,23 @@ TEST_P(NativeScenario, LinksPlantedAtTheUpdatersNamesAreNeverFollowed) {
     EXPECT_EQ(ReadFile(drive_c / ("victim of " + name.substr(name.find('/') + 1))), "victim") << name;
   }
   EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  // The staged files were made anew in the links' places. The link beside Readme.txt is
+  // not the updater's to remove: the update is undone around it, and it stays.
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+  EXPECT_TRUE(ReadFile(app / "Readme.txt") == installed["Readme.txt"]);
+  EXPECT_TRUE(fs::is_symlink(app / "Readme.txt~new"));
+  EXPECT_NE(ReadFile(installation->temp() / "RegLog.txt")
+                .find("Error Updating File: C:\\Program Files\\Orvane 7\\Readme.txt~new\r\n"),
+            std::string::npos);
+
+  // Once it is gone, the update goes through (the application started again has ended
+  // once it reports).
+  Report();
+  fs::remove(app / "Orvane7.report.txt");
+  fs::remove(app / "Readme.txt~new");
+  Run({"No"});
   ExpectUpdated();
   EXPECT_EQ(Status(), kUpdated);
-  EXPECT_FALSE(fs::exists(app / "Readme.txt~new"));
 }
 
 const std::string kJournalDamaged =

@@ -34,8 +34,16 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
        {{"A.txt", "old"}, {"A.txt~old", ""}}},
       {"cut off before the original was set aside: the partial file goes",
        "original\t@\\A.txt\n",
-       {{"A.txt", "old"}, {"A.txt~new", "ne"}, {"A.txtTemp", "partial output"}},
-       {{"A.txt", "old"}, {"A.txt~new", ""}, {"A.txtTemp", ""}}},
+       {{"A.txt", "old"}, {"A.txt~new", "ne"}},
+       {{"A.txt", "old"}, {"A.txt~new", ""}}},
+      {"a patch cut off: its output goes, as the patch line claims it",
+       "original\t@\\A.txt\npatch\t@\\A.txt\n",
+       {{"A.txt", "old"}, {"A.txt~pch", "patch"}, {"A.txtTemp", "partial output"}},
+       {{"A.txt", "old"}, {"A.txt~pch", ""}, {"A.txtTemp", ""}}},
+      {"a name ending in Temp beside a replaced file is a product's own",
+       "original\t@\\A.txt\n",
+       {{"A.txt", "new"}, {"A.txt~old", "old"}, {"A.txtTemp", "the product's"}},
+       {{"A.txt", "old"}, {"A.txtTemp", "the product's"}}},
       {"a file the update added",
        "new\t@\\B.txt\n",
        {{"B.txt", "added"}},
@@ -112,7 +120,7 @@ TEST(RecoverInterruptedUpdate, ADamagedJournalIsRefusedWhole) {
       {"a path of the current folder", "new\tvictim.txt\r\n"},
       {"a line its writer never writes", "original\t@\\A.txt\r\ndelete\t@\\A.txt\r\n"},
       {"\"committed\" before the end", "committed\r\noriginal\t@\\A.txt\r\n"},
-      {"larger than any update writes", "original\t@\\A.txt\r\n", 80u << 20},
+      {"larger than any update writes", "original\t@\\A.txt\r\n", 160u << 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +148,75 @@ TEST(RecoverInterruptedUpdate, ADamagedJournalIsRefusedWhole) {
     EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
     EXPECT_EQ(ReadText(outside / "victim.txt"), "victim");
     EXPECT_TRUE(pf::PathExists(folder / "QZUpdate.journal"));
+  }
+}
+
+// The journal is read only as its writer writes it: whole lines ended by CR LF, then at
+// most a record cut off (the start of a line, its CR, the zeros of bytes a power cut
+// lost), which announced nothing that began. A journal whose line ends an editor or a copy
+// changed, or that holds anything else, is damaged, not empty: its originals stay.
+TEST(RecoverInterruptedUpdate, ReadsTheJournalOnlyAsItsWriterWritesIt) {
+  enum class Outcome { kRecovered, kHarmless, kDamaged };
+  struct Case {
+    const char* name;
+    std::string journal;  // "@" the installation folder
+    Outcome outcome;
+  };
+  const std::string line = "original\t@\\A.txt";
+  const Case cases[] = {
+      {"sound", line + "\r\n", Outcome::kRecovered},
+      {"a line, then the start of the next", line + "\r\nnew\t@\\B.t", Outcome::kRecovered},
+      {"a line, then the start of a tag", line + "\r\nori", Outcome::kRecovered},
+      {"a line, then a line cut off after its CR", line + "\r\nnew\t@\\B.txt\r", Outcome::kRecovered},
+      {"a line, then zeros", line + "\r\n" + std::string(40, '\0'), Outcome::kRecovered},
+      {"a line, then the start of the next and zeros", line + "\r\nnew\t@" + std::string(9, '\0'),
+       Outcome::kRecovered},
+      {"empty", "", Outcome::kHarmless},
+      {"nothing but zeros", std::string(64, '\0'), Outcome::kHarmless},
+      {"nothing but the start of a line", "original\t@\\A.t", Outcome::kHarmless},
+      {"ended by LF", line + "\n", Outcome::kDamaged},
+      {"lines ended by LF", line + "\nnew\t@\\B.txt\n", Outcome::kDamaged},
+      {"lines ended by CR", line + "\rnew\t@\\B.txt\r", Outcome::kDamaged},
+      {"a line, then lines ended by LF", line + "\r\n" + line + "\nnew\t@\\B.txt\n", Outcome::kDamaged},
+      {"junk without a line end", "MZ\x90\x03junk", Outcome::kDamaged},
+      {"a line, then junk", line + "\r\nPK\x03\x04", Outcome::kDamaged},
+      {"a line, then zeros, then more", line + "\r\n" + std::string(8, '\0') + "x", Outcome::kDamaged},
+      {"the start of a line naming a file elsewhere", "original\tC:\\Windows\\sys", Outcome::kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    std::string journal;
+    for (char ch : c.journal) {
+      if (ch == '@') journal += std::string(WithoutTrailing(folder.path()));
+      else journal += ch;
+    }
+    WriteText(folder / "QZUpdate.journal", journal);
+    WriteText(folder / "A.txt", "new");
+    WriteText(folder / "A.txt~old", "old");
+
+    const Recovery recovery =
+        RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "not completed"; });
+    switch (c.outcome) {
+      case Outcome::kRecovered:
+        EXPECT_EQ(recovery, Recovery::kNothingLeft);
+        EXPECT_EQ(ReadText(folder / "A.txt"), "old");
+        EXPECT_FALSE(pf::PathExists(folder / "A.txt~old"));
+        EXPECT_FALSE(pf::PathExists(folder / "QZUpdate.journal"));
+        break;
+      case Outcome::kHarmless:  // it recorded nothing: what stands beside A.txt is not its
+        EXPECT_EQ(recovery, Recovery::kNothingLeft);
+        EXPECT_EQ(ReadText(folder / "A.txt"), "new");
+        EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
+        EXPECT_FALSE(pf::PathExists(folder / "QZUpdate.journal"));
+        break;
+      case Outcome::kDamaged:
+        EXPECT_EQ(recovery, Recovery::kDamaged);
+        EXPECT_EQ(ReadText(folder / "A.txt"), "new");
+        EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
+        EXPECT_EQ(ReadText(folder / "QZUpdate.journal"), journal);
+        break;
+    }
   }
 }
 

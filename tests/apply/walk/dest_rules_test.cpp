@@ -88,9 +88,22 @@ TEST(CheckDest, AllowsWhatAManifestMayNameAndRefusesTheRest) {
       {"Orvane7.exe~Cpy", DestRefusal::kWalkSuffix},
       {"Lib.dll~pch", DestRefusal::kWalkSuffix},
       {"~old", DestRefusal::kWalkSuffix},
-      {"Archive~old\\Readme.txt", DestRefusal::kNone},
       {"Readme.txt~older", DestRefusal::kNone},
       {"ReadmeTemp", DestRefusal::kNone},  // refused only beside "Readme" (below)
+      // A name of the short alias form may be another file's second name ("README~1.TXT"
+      // may be "Readme.txt~old"), in any folder of the path; Wine forms them as
+      // "READ~AB3.TXT". A "~" elsewhere is a product's own.
+      {"README~1.TXT", DestRefusal::kShortNameAlias},
+      {"\\readm~12.txt", DestRefusal::kShortNameAlias},
+      {"QZUPDA~1.JOU", DestRefusal::kShortNameAlias},
+      {"READ~AB3.TXT", DestRefusal::kShortNameAlias},
+      {"PROGRA~1\\Lib.dll", DestRefusal::kShortNameAlias},
+      {"Sub\\FILTER~2", DestRefusal::kShortNameAlias},
+      {"Readme~1.text", DestRefusal::kNone},
+      {"LongerName~1.txt", DestRefusal::kNone},
+      {"A~.txt", DestRefusal::kNone},
+      {"A~1-2.txt", DestRefusal::kNone},
+      {"Archive~old\\Readme.txt", DestRefusal::kNone},
       // The rules of the path come first.
       {"Backup\\aux.txt", DestRefusal::kDeviceName},
       {Name(248) + "~old", DestRefusal::kNameTooLong},

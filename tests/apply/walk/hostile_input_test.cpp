@@ -7,7 +7,9 @@
 
 #include "apply/manifest_entries.h"
 #include "apply/manifest_walk.h"
+#include "format/ascii.h"
 #include "installation_fixture.h"
+#include "patch_writer.h"
 #include "platform/files.h"
 #include "szdd_encoder.h"
 
@@ -159,6 +161,56 @@ TEST(HostileManifest, EntryNumbersThatWouldWrapFailTheUpdate) {
   t.inst.WriteManifest(kReplaceKeep + "[User]\nNumFiles=100000\n");
   EXPECT_EQ(t.inst.Walk(), UpdateResult::kWalkIncomplete);
   t.ExpectUntouched();
+}
+
+// The update deletes only what it made. A file that stands where the walk would make one
+// of its own beside a destination (a user's copy, a plug-in's file), or remove one when it
+// is undone, fails that entry before anything changes: the update is undone, the file
+// stays as it was, and the log names it. "Temp" is the walk's only beside a patched file.
+TEST(ForeignFiles, AFileTheUpdaterDidNotMakeBesideADestinationIsNeverTouched) {
+  struct Case {
+    const char* foreign;  // in the application folder
+    UpdateResult result;
+  };
+  const Case cases[] = {
+      {"A.txt~new", UpdateResult::kWalkIncomplete},   {"A.txt~old", UpdateResult::kWalkIncomplete},
+      {"a.TXT~cpy", UpdateResult::kWalkIncomplete},   {"A.txt~pch", UpdateResult::kWalkIncomplete},
+      {"Lib.dllTemp", UpdateResult::kWalkIncomplete}, {"Lib.dll~old", UpdateResult::kWalkIncomplete},
+      {"Gone.txt~old", UpdateResult::kWalkIncomplete}, {"Orvane7.exe~cpy", UpdateResult::kWalkIncomplete},
+      // A product's own file whose name only ends like a patch output.
+      {"A.txtTemp", UpdateResult::kComplete},
+  };
+  const Bytes old_lib = ToBytes("library, first edition");
+  const Bytes new_lib = ToBytes("library, second edition");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.foreign);
+    Installation inst;
+    WriteText(inst.App("A.txt"), "old a");
+    WriteBytes(inst.App("Lib.dll"), old_lib);
+    WriteText(inst.App("Gone.txt"), "going");
+    WriteText(inst.App(c.foreign), "not the updater's");
+    inst.WriteChunk("temp2.cab", ToBytes("new a"));
+    inst.WriteChunk("temp3.cab", patch::MakeDeltaPatch(old_lib, new_lib));
+    inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\n"
+                       "File2CAB=temp3.cab\nFile2Dest=Lib.dll\nFile2Flag=1\n"
+                       "File3Dest=Gone.txt\nFile3Flag=3\nNumFiles=3\n");
+    const std::uint64_t reglog = RegLogSize();
+
+    EXPECT_EQ(inst.Walk(), c.result);
+
+    EXPECT_EQ(ReadText(inst.App(c.foreign)), "not the updater's");
+    const bool complete = c.result == UpdateResult::kComplete;
+    EXPECT_EQ(ReadText(inst.App("A.txt")), complete ? "new a" : "old a");
+    EXPECT_EQ(ReadBytes(inst.App("Lib.dll")), complete ? new_lib : old_lib);
+    EXPECT_EQ(pf::PathExists(inst.App("Gone.txt")), !complete);
+    EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")) && !complete);
+    if (!complete) {
+      // Named as Windows names it, in any letter case.
+      EXPECT_NE(LowerAsciiCopy(RegLogSince(reglog)).find(LowerAsciiCopy("Error Updating File: " + inst.App(c.foreign))),
+                std::string::npos)
+          << RegLogSince(reglog);
+    }
+  }
 }
 
 }  // namespace
