@@ -34,11 +34,14 @@ namespace {
 // a file the updater did not make, by their path keys, each with that file.
 using BlockedDestinations = std::map<std::string, std::string>;
 
-// What every entry works with: the walk's inputs and the journal of its changes.
+// What every entry works with: the walk's inputs, the journal of its changes, the walk's
+// backup copies, and the entry's section.
 struct EntryContext {
   const WalkContext& walk;
   ChangeJournal& journal;
   const BlockedDestinations& blocked;
+  BackupCopies& backups;
+  std::string_view section;
 };
 
 // The backup copy and its log line. A destination that exists and could not be copied
@@ -46,7 +49,7 @@ struct EntryContext {
 bool BackUpWhenEnabled(const EntryContext& entry, const std::string& destination_path,
                        const std::string& dest) {
   return !entry.walk.backup_enabled ||
-         BackupFile(entry.walk.folders.backup, destination_path, dest);
+         entry.backups.BackupFile(destination_path, entry.section, dest);
 }
 
 // Expands an entry's staged chunk into `output`, made new. The chunk is held, so that no
@@ -274,7 +277,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
     return SpaceAsTheCause(UndoWalk(journal, UpdateResult::kWalkIncomplete), space_failures_before);
   }
 
-  const EntryContext entry{walk, journal, blocked};
+  BackupCopies backups(walk.folders.backup);
   // The stamping changes the main executable: it too is never changed while a file the
   // updater did not make stands beside it.
   const auto main_blocked = blocked.find(WindowsPathKey(main_executable));
@@ -284,7 +287,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   for (const ManifestEntry& e : plan.entries) {
     // The entry count moves on before the action runs.
     walk.current_entry.set(static_cast<std::int16_t>(e.number + 1));
-    if (!ApplyEntry(entry, e)) {
+    if (!ApplyEntry({walk, journal, blocked, backups, e.section}, e)) {
       any_failed = true;
       LogFailure(JoinWalkPath(e.folder, e.dest));
     }

@@ -133,6 +133,8 @@ class NativeInstallation : public Installation {
         return QZ_NO_TOTAL_UPDATER;
       case Updater::kRelaunchCommand:
         return QZ_RELAUNCH_COMMAND_UPDATER;
+      case Updater::kBackupCollisions:
+        return QZ_BACKUP_COLLISIONS_UPDATER;
       case Updater::kTrees:
         return QZ_TREE_UPDATER;
       case Updater::kLaterTrees:
@@ -257,6 +259,8 @@ class WindowsInstallation : public Installation {
         return build / "tests/scenarios/qzupdate_no_total.exe";
       case Updater::kRelaunchCommand:
         return build / "tests/scenarios/qzupdate_relaunch_command.exe";
+      case Updater::kBackupCollisions:
+        return build / "tests/scenarios/qzupdate_backup_collisions.exe";
       case Updater::kTrees:
         return build / "tests/scenarios/qzupdate_tree.exe";
       case Updater::kLaterTrees:

@@ -433,6 +433,43 @@ TEST_P(Scenario, TheApplicationIsStartedAgainWithThePackagesCommandLine) {
   EXPECT_EQ(ReportedArguments(Report()), (std::vector<std::string>{"/fromupdate", "two words"}));
 }
 
+// Backup copies that would meet, in a whole run with backups: the copy of Tools'
+// "Docs\README.TXT" would take the place of Core's "Readme.txt", User's "Old\qzbackup.lst"
+// that of the backup list, Help's "Log.txt" that of the update log. Each goes into a
+// folder named after its section, its log line says where, and the list names every copy
+// and folder for the next backed-up run to remove.
+TEST_P(Scenario, BackupCopiesThatWouldMeetGoIntoTheirSectionsFolders) {
+  const std::map<std::string, std::string> planted = {
+      {"Tools/Docs/README.TXT", "the tools' readme"}, {"User/Old/qzbackup.lst", "a list of the user's"},
+      {"Help/Log.txt", "the help's log"}};
+  for (const auto& [name, content] : planted) {
+    fs::create_directories((app / name).parent_path());
+    WriteFile(app / name, content);
+  }
+  const UpdaterRun run = Run({"Yes"}, Updater::kBackupCollisions);
+  EXPECT_EQ(run.exit_code, 0) << run.terminal;
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(Status(), kUpdated);
+  for (const auto& [name, content] : planted) EXPECT_FALSE(fs::exists(app / name)) << name;
+
+  std::map<std::string, std::string> backups = Tree(app / "Backup");
+  EXPECT_EQ(std::regex_replace(backups["Log.txt"], std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"), "<time>"),
+            "Build:391\r\n"
+            "File:Readme.txt on <time>\r\n"
+            "File:Docs\\README.TXT on <time> as Tools\\Docs\\README.TXT\r\n"
+            "File:Old\\qzbackup.lst on <time> as User\\Old\\qzbackup.lst\r\n"
+            "File:Log.txt on <time> as Help\\Log.txt\r\n");
+  EXPECT_EQ(backups["QZBackup.lst"],
+            "Readme.txt\r\nTools\\\r\nTools\\Docs\\\r\nTools\\Docs\\README.TXT\r\nUser\\\r\nUser\\Old\\\r\n"
+            "User\\Old\\qzbackup.lst\r\nHelp\\\r\nHelp\\Log.txt\r\n");
+  backups.erase("Log.txt");
+  backups.erase("QZBackup.lst");
+  EXPECT_EQ(backups, (std::map<std::string, std::string>{{"Readme.txt", installed["Readme.txt"]},
+                                                         {"Tools/Docs/README.TXT", "the tools' readme"},
+                                                         {"User/Old/qzbackup.lst", "a list of the user's"},
+                                                         {"Help/Log.txt", "the help's log"}}));
+}
+
 TEST_P(Scenario, BackupsDeclined) {
   const UpdaterRun run = Run({"No"});
   EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion});

@@ -2,14 +2,20 @@
 // sections, failed entries, and the main executable's special handling.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "apply/manifest_walk.h"
 #include "common/installation_data_block.h"
 #include "installation_fixture.h"
 #include "patch_writer.h"
 #include "platform/files.h"
+#include "platform/scoped_file.h"
 #include "recording_ui.h"
+#include "run/backup_folder.h"
 #include "szdd_encoder.h"
 
 namespace qz::test {
@@ -184,25 +190,162 @@ TEST(ManifestWalk, BacksUpAndLogsEveryChangedFile) {
             "Readme.txt\r\nOld.dll\r\nALIAS.TXT\r\nSub\\\r\nSub\\F.flt\r\n");
 }
 
-// Two Dests with one copy name: the second copy replaces the first, even a read-only one
-// (a copy keeps its original's attributes), and the update completes.
-TEST(ManifestWalk, ACopyNameTakenTwiceIsReplacedWhateverItsAttributes) {
-  Installation inst;
-  inst.run.flags.backup_enabled = true;
-  ASSERT_EQ(pf::CreateFolder(inst.App("Sub")), 0u);
-  WriteText(inst.App("A.txt"), "old a");
-  ASSERT_TRUE(pf::SetAttributesReadOnly(inst.App("A.txt")));
-  WriteText(inst.App("Sub\\A.txt"), "old sub a");
-  inst.WriteChunk("temp2.cab", ToBytes("new a"));
-  inst.WriteChunk("temp3.cab", ToBytes("new sub a"));
-  inst.WriteManifest("[Core]\nFile1CAB=temp2.cab\nFile1Dest=A.txt\nFile1Flag=2\n"
-                     "File2CAB=temp3.cab\nFile2Dest=Sub\\A.txt\nFile2Flag=2\nNumFiles=2\n");
+namespace {
 
-  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
+// Every file and folder under `folder` (ending in "\"), by its name relative to it: a
+// file with its bytes, a folder as its name with a closing "\" and no bytes.
+void ListTree(const std::string& folder, const std::string& prefix, std::map<std::string, std::string>& tree) {
+  for (const pf::FolderEntry& entry : pf::ListFolder(folder + "*.*")) {
+    if (entry.name == "." || entry.name == "..") continue;
+    if (entry.is_directory) {
+      tree[prefix + entry.name + "\\"] = "";
+      ListTree(folder + entry.name + "\\", prefix + entry.name + "\\", tree);
+    } else {
+      tree[prefix + entry.name] = ReadText(folder + entry.name);
+    }
+  }
+}
 
-  EXPECT_EQ(ReadText(inst.App("A.txt")), "new a");
-  EXPECT_EQ(ReadText(inst.App("Sub\\A.txt")), "new sub a");
-  EXPECT_EQ(ReadText(inst.Backup("A.txt")), "old sub a");
+std::map<std::string, std::string> BackupTree(const Installation& inst) {
+  std::map<std::string, std::string> tree;
+  ListTree(inst.folders().backup, "", tree);
+  return tree;
+}
+
+// The update log with every date and time as "<time>".
+std::string LogWithoutTimes(const std::string& log) {
+  static const std::regex stamp(R"( on \d\d/\d\d/\d\d \d\d:\d\d:\d\d)");
+  return std::regex_replace(log, stamp, " on <time>");
+}
+
+}  // namespace
+
+// No backup copy takes the place of another, of the update log or of the backup list:
+// the first copy of a name goes where it always went, and a later one whose name is taken
+// (or that would need a folder where a copy is a file, or the reverse) goes into a folder
+// named after its section, which its log line names. A destination backed up once is not
+// copied again. Every original is in the backups, and the next backed-up run's preparation
+// removes every copy and folder the walk made, leaving the log alone.
+TEST(ManifestWalk, NoBackupCopyTakesThePlaceOfAnotherTheLogOrTheList) {
+  struct File {
+    const char* path;  // relative to the application folder
+    const char* text;
+    bool read_only = false;
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> installed;
+    const char* manifest;  // every entry a delete, or a replace from a chunk "newN.cab"
+    std::vector<std::pair<std::string, std::string>> backups;  // every file of the backup folder
+    const char* log;       // the lines after "Build:390", times as "<time>"
+    bool help_is_application = false;  // the Help section's folder is the application folder
+    const char* planted = nullptr;     // a file there before the walk, not the updater's
+  };
+  const Case cases[] = {
+      {"the same name in two sections",
+       {{"Readme.txt", "core readme"}, {"Tools\\Readme.txt", "tools readme", true}},
+       "[Core]\nFile1Dest=Readme.txt\nFile1Flag=2\nFile1CAB=new1.cab\nNumFiles=1\n"
+       "[Tools]\nFile2Dest=readme.TXT\nFile2Flag=3\nNumFiles=1\n",
+       {{"Readme.txt", "core readme"}, {"Tools\\", ""}, {"Tools\\readme.TXT", "tools readme"}},
+       "File:Readme.txt on <time>\r\nFile:readme.TXT on <time> as Tools\\readme.TXT\r\n"},
+      {"one last name in two folders, a third from a leading backslash",
+       {{"A\\x.txt", "a"}, {"B\\X.TXT", "b", true}, {"Filters\\Sub\\x.txt", "filter sub"},
+        {"Filters\\Sub\\Sub\\x.txt", "filter sub sub"}},
+       "[Core]\nFile1Dest=A\\x.txt\nFile1Flag=2\nFile1CAB=new1.cab\n"
+       "File2Dest=B\\X.TXT\nFile2Flag=4\nFile2CAB=new2.cab\nNumFiles=2\n"
+       "[Filters]\nFile3Dest=\\Sub\\x.txt\nFile3Flag=3\nFile4Dest=Sub\\Sub\\x.txt\nFile4Flag=3\nNumFiles=2\n",
+       {{"x.txt", "a"}, {"Core\\", ""}, {"Core\\B\\", ""}, {"Core\\B\\X.TXT", "b"},
+        {"Sub\\", ""}, {"Sub\\x.txt", "filter sub"},
+        {"Filters\\", ""}, {"Filters\\Sub\\", ""}, {"Filters\\Sub\\Sub\\", ""}, {"Filters\\Sub\\Sub\\x.txt", "filter sub sub"}},
+       "File:A\\x.txt on <time>\r\nFile:B\\X.TXT on <time> as Core\\B\\X.TXT\r\n"
+       "File:\\Sub\\x.txt on <time>\r\nFile:Sub\\Sub\\x.txt on <time> as Filters\\Sub\\Sub\\x.txt\r\n"},
+      {"the update log's name",
+       {{"Log.txt", "app log"}, {"Filters\\Docs\\LOG.TXT", "filter log", true}},
+       "[Core]\nFile1Dest=Log.txt\nFile1Flag=2\nFile1CAB=new1.cab\nNumFiles=1\n"
+       "[Filters]\nFile2Dest=Docs\\LOG.TXT\nFile2Flag=3\nNumFiles=1\n",
+       {{"Core\\", ""}, {"Core\\Log.txt", "app log"},
+        {"Filters\\", ""}, {"Filters\\Docs\\", ""}, {"Filters\\Docs\\LOG.TXT", "filter log"}},
+       "File:Log.txt on <time> as Core\\Log.txt\r\nFile:Docs\\LOG.TXT on <time> as Filters\\Docs\\LOG.TXT\r\n"},
+      {"the backup list's name, and the list goes on after it",
+       {{"Old\\qzbackup.LST", "app list"}, {"Later.txt", "later"}},
+       "[Core]\nFile1Dest=Old\\qzbackup.LST\nFile1Flag=3\nFile2Dest=Later.txt\nFile2Flag=3\nNumFiles=2\n",
+       {{"Core\\", ""}, {"Core\\Old\\", ""}, {"Core\\Old\\qzbackup.LST", "app list"}, {"Later.txt", "later"}},
+       "File:Old\\qzbackup.LST on <time> as Core\\Old\\qzbackup.LST\r\nFile:Later.txt on <time>\r\n"},
+      {"a Dest named twice, and a file reached from two sections",
+       {{"Twice.txt", "twice"}, {"Shared.txt", "shared"}},
+       "[Core]\nFile1Dest=Twice.txt\nFile1Flag=2\nFile1CAB=new1.cab\nFile2Dest=TWICE.txt\nFile2Flag=2\n"
+       "File2CAB=new2.cab\nFile3Dest=Shared.txt\nFile3Flag=2\nFile3CAB=new3.cab\nNumFiles=3\n"
+       "[Help]\nFile4Dest=\\shared.txt\nFile4Flag=3\nNumFiles=1\n",
+       {{"Twice.txt", "twice"}, {"Shared.txt", "shared"}},
+       "File:Twice.txt on <time>\r\nFile:TWICE.txt on <time>\r\nFile:Shared.txt on <time>\r\n"
+       "File:\\shared.txt on <time>\r\n",
+       /*help_is_application=*/true},
+      {"a diverted copy of a destination named twice keeps its name in both lines",
+       {{"A\\x.txt", "a"}, {"B\\x.txt", "b"}},
+       "[Core]\nFile1Dest=A\\x.txt\nFile1Flag=3\nFile2Dest=B\\x.txt\nFile2Flag=2\nFile2CAB=new1.cab\n"
+       "File3Dest=b\\x.txt\nFile3Flag=3\nNumFiles=3\n",
+       {{"x.txt", "a"}, {"Core\\", ""}, {"Core\\B\\", ""}, {"Core\\B\\x.txt", "b"}},
+       "File:A\\x.txt on <time>\r\nFile:B\\x.txt on <time> as Core\\B\\x.txt\r\n"
+       "File:b\\x.txt on <time> as Core\\B\\x.txt\r\n"},
+      {"a copy's folder where a copy is a file, and the reverse",
+       {{"A\\Sub", "file sub"}, {"B\\Sub\\x.txt", "b"}, {"C\\Dir\\y.txt", "c"}, {"D\\dir", "file dir"}},
+       "[Core]\nFile1Dest=A\\Sub\nFile1Flag=3\nFile2Dest=B\\Sub\\x.txt\nFile2Flag=3\n"
+       "File3Dest=C\\Dir\\y.txt\nFile3Flag=3\nFile4Dest=D\\dir\nFile4Flag=3\nNumFiles=4\n",
+       {{"Sub", "file sub"}, {"Core\\", ""}, {"Core\\B\\", ""}, {"Core\\B\\Sub\\", ""}, {"Core\\B\\Sub\\x.txt", "b"},
+        {"Dir\\", ""}, {"Dir\\y.txt", "c"}, {"Core\\D\\", ""}, {"Core\\D\\dir", "file dir"}},
+       "File:A\\Sub on <time>\r\nFile:B\\Sub\\x.txt on <time> as Core\\B\\Sub\\x.txt\r\n"
+       "File:C\\Dir\\y.txt on <time>\r\nFile:D\\dir on <time> as Core\\D\\dir\r\n"},
+      {"the section's folder taken by a copy, and by a file not the updater's",
+       {{"P\\Core\\A\\x.txt", "p"}, {"x.txt", "x"}, {"A\\x.txt", "a"}, {"Tools\\x.txt", "tools"}},
+       "[Core]\nFile1Dest=P\\Core\\A\\x.txt\nFile1Flag=3\nFile2Dest=x.txt\nFile2Flag=3\n"
+       "File3Dest=A\\x.txt\nFile3Flag=3\nNumFiles=3\n[Tools]\nFile4Dest=x.txt\nFile4Flag=3\nNumFiles=1\n",
+       {{"Core\\", ""}, {"Core\\A\\", ""}, {"Core\\A\\x.txt", "p"}, {"x.txt", "x"},
+        {"Core 2\\", ""}, {"Core 2\\A\\", ""}, {"Core 2\\A\\x.txt", "a"},
+        {"Tools", "planted"}, {"Tools 2\\", ""}, {"Tools 2\\x.txt", "tools"}},
+       "File:P\\Core\\A\\x.txt on <time>\r\nFile:x.txt on <time>\r\n"
+       "File:A\\x.txt on <time> as Core 2\\A\\x.txt\r\nFile:x.txt on <time> as Tools 2\\x.txt\r\n",
+       false, "Tools"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation inst;
+    inst.run.flags.backup_enabled = true;
+    if (c.help_is_application) inst.run.folders.help = inst.folders().application;
+    for (const File& file : c.installed) {
+      const std::string path = inst.App(file.path);
+      for (std::size_t separator = path.find('\\', inst.folders().application.size() + 1);
+           separator != std::string::npos; separator = path.find('\\', separator + 1)) {
+        static_cast<void>(pf::CreateFolder(path.substr(0, separator)));  // it may be there already
+      }
+      WriteText(path, file.text);
+      if (file.read_only) {
+        ASSERT_TRUE(pf::SetAttributesReadOnly(path));
+      }
+    }
+    for (int chunk = 1; chunk <= 3; ++chunk) {
+      inst.WriteChunk("new" + std::to_string(chunk) + ".cab", ToBytes("new"));
+    }
+    WriteText(inst.Backup("Log.txt"), "Build:390\r\n");
+    if (c.planted != nullptr) WriteText(inst.Backup(c.planted), "planted");
+    inst.WriteManifest(c.manifest);
+
+    ASSERT_EQ(inst.Walk(), UpdateResult::kComplete);
+
+    const std::string log = ReadText(inst.Backup("Log.txt"));
+    EXPECT_EQ(LogWithoutTimes(log), "Build:390\r\n" + std::string(c.log));
+    std::map<std::string, std::string> expected(c.backups.begin(), c.backups.end());
+    expected["Log.txt"] = log;
+    std::map<std::string, std::string> found = BackupTree(inst);
+    ASSERT_EQ(found.erase("QZBackup.lst"), 1u);
+    EXPECT_EQ(found, expected);
+
+    // The next backed-up run removes whatever the walk made, whatever its attributes, and
+    // as before every other plain file: only the log stays.
+    PrepareBackupFolder(inst.run);
+    pf::ScopedFile held(inst.run.backup_folder);
+    EXPECT_TRUE(inst.run.flags.backup_enabled);
+    EXPECT_EQ(BackupTree(inst), (std::map<std::string, std::string>{{"Log.txt", log}}));
+  }
 }
 
 TEST(ManifestWalk, SkippedSectionsKeepTheirEntryNumbers) {
