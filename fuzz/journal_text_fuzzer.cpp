@@ -3,6 +3,7 @@
 // reader accepts names a file outside the walked folders.
 //
 // Input: a folder, a Dest, then the journal's text (read with that folder walked).
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = input.RestAsText();
   const std::vector<std::string> folders{folder};
   const std::string folder_key = qz::WindowsPathKey(folder);
-  // A folder the walk can hold: a drive's or a share's folder, not a bare root.
-  const bool real_folder = qz::NameInsideFolder(folder + "\\x", folder).has_value();
+  // A folder the walk can hold: a drive's or a share's folder, not a bare root, and no
+  // control character (which no Windows path holds).
+  const bool real_folder =
+      qz::NameInsideFolder(folder + "\\x", folder).has_value() &&
+      std::none_of(folder.begin(), folder.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 
   if (real_folder && qz::CheckDest(dest) == qz::DestRefusal::kNone) {
     const std::string path = qz::JoinWalkPath(folder, dest);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/dest_rule.h"
+#include "format/manifest_format.h"
 #include "format/windows_path.h"
 
 namespace qz {
@@ -22,15 +23,23 @@ bool IsSoundLine(std::string_view line, bool last, const std::vector<std::string
   return false;
 }
 
+// Whether some Dest the rules allow begins with `start`: its complete names pass the rules
+// (any name after them would do), and its last name, which may go on, holds no character
+// that no name holds.
+bool IsStartOfDest(std::string_view start) {
+  if (start.size() > kMostDestLength) return false;
+  const std::size_t separator = start.rfind('\\');
+  const std::size_t partial_at = separator == std::string_view::npos ? 0 : separator + 1;
+  if (CheckDest(std::string(start.substr(0, partial_at)) + "x") != DestRefusal::kNone) return false;
+  const DestRefusal partial = CheckRelativePath(std::string(start.substr(partial_at)) + "x");
+  return partial != DestRefusal::kForbiddenCharacter && partial != DestRefusal::kDriveOrUnc;
+}
+
 // Whether `start` is the start of a path the writer writes: of a walked folder (as
 // Windows resolves it), or of a file in one by a Dest the rules allow.
 bool IsStartOfInstallationFile(std::string_view start, const std::vector<std::string>& folders) {
   return std::any_of(folders.begin(), folders.end(), [start](const std::string& folder) {
-    if (const std::optional<std::string_view> dest = NameInsideFolder(start, folder)) {
-      // Some Dest the rules allow begins so: this one, or it with one more character.
-      return CheckDest(*dest) == DestRefusal::kNone ||
-             CheckDest(std::string(*dest) + "x") == DestRefusal::kNone;
-    }
+    if (const std::optional<std::string_view> dest = NameInsideFolder(start, folder)) return IsStartOfDest(*dest);
     return WindowsPathKey(folder).starts_with(WindowsPathKey(start));
   });
 }

@@ -27,6 +27,9 @@ const std::vector<std::string> kFolderShapes = {
 // Dests as packages name them.
 const std::vector<std::string> kDestShapes = {
     "Orvane7.exe", "\\Orvane7.exe", "Sub\\Blur.flt", "\\Sub\\Blur.flt", "a\\b\\c\\D.TXT", "Name with blanks.ini",
+    // Cut off, its start has the short alias form ("~Orv", "Sub\~Orva-1"): a record cut
+    // off all the same.
+    "Sub\\~Orva-1.txt",
 };
 
 // The file a folder and a Dest name, as Windows resolves it.
