@@ -358,6 +358,11 @@ TEST_F(TreeCommand, TheSameTreesGiveTheSameBytesAndTheDescriptionGivesThemAgain)
   EXPECT_EQ(ReadHostFile(output("first") / "accepted-builds.txt"), Text(sum + "\n"));
   EXPECT_NE(text.find("\naccept " + sum + "\n"), std::string::npos) << text;
   EXPECT_EQ(again.accepted_builds, sum + "\n");
+  // It leaves the new main executable, stamped: the package says so, and so does the same
+  // package made again from the description (which names that file).
+  ASSERT_TRUE(again.updated_build.has_value());
+  EXPECT_EQ(ReadHostFile(output("first") / "updated-build.txt"), Text(*again.updated_build));
+  EXPECT_NE(*again.updated_build, sum + "\n");
 }
 
 // What a vendor gets wrong is refused before anything is written, naming the file and
