@@ -98,16 +98,14 @@ void ForgetEarlierOutcome(const pf::MutexHandle& startup_mutex) {
   static_cast<void>(pf::DeleteFile(parameter_file));
 }
 
-// An installation that already holds the package's build: the run says so and records the
-// success in the package's parameter file, staged as a run that updates stages it, with
-// nothing else left in the work folder. Nothing of the installation changes.
-void ReportAlreadyUpdated() {
-  if (StagePackage(kDefaultVariant)) {
-    CleanWorkFolder(WorkFolderPath());
-    // Nothing more can be done when the record fails: the client then reads no [Status].
-    static_cast<void>(RecordStatusDurably(UpdateResult::kComplete, ParameterFilePath()));
-  }
-  ShowTextMessage(TextId::kAlreadyUpdated, pf::MessageStyle::kOk);
+// An installation that already holds the package's build: the success is recorded in the
+// package's parameter file, staged as a run that updates stages it, with nothing else left
+// in the work folder. Nothing of the installation changes. False when nothing could be
+// recorded.
+bool RecordAlreadyUpdated() {
+  if (!StagePackage(kDefaultVariant)) return false;
+  CleanWorkFolder(WorkFolderPath());
+  return RecordStatusDurably(UpdateResult::kComplete, ParameterFilePath());
 }
 
 // The base builds that the embedded package updates: the sums it names, each selecting the
@@ -146,7 +144,10 @@ std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
       VerifyBaseBuild(pf::ReadRegistryValue, PackageBaseBuilds(), kPackageUpdatedSum);
   switch (installed.kind) {
     case InstalledBuildKind::kAlreadyUpdated:
-      ReportAlreadyUpdated();
+      // Recorded before the user is told: a client that ends the run at the message still
+      // reads it. When it cannot be recorded, no earlier run's outcome stands in for it.
+      if (!RecordAlreadyUpdated()) ForgetEarlierOutcome(startup_mutex);
+      ShowTextMessage(TextId::kAlreadyUpdated, pf::MessageStyle::kOk);
       return std::nullopt;
     case InstalledBuildKind::kRefused: return refuse();
     case InstalledBuildKind::kAccepted: break;
