@@ -11,6 +11,7 @@
 #include "apply/discard_file.h"
 #include "apply/journal_text.h"
 #include "apply/manifest_entries.h"
+#include "apply/update_log.h"
 #include "apply/whole_file.h"
 #include "common/product.h"
 #include "common/text.h"
@@ -328,19 +329,40 @@ bool ChangeJournal::Commit() {
   return true;
 }
 
+namespace {
+
+// Removes what a completed update left: the originals it replaced, which the commit could
+// not remove (a file another program held open). Each one found is noted in "RegLog.txt"
+// of the temporary folder, as the walk's failures are. False while one stays.
+bool TidyUpCompletedUpdate(const std::vector<std::string>& lines) {
+  const std::string log = pf::TempFolder() + std::string(kErrorLogName);
+  bool tidied = true;
+  for (const std::string& line : lines) {
+    if (line.rfind(kOriginalTag, 0) != 0) continue;
+    const std::string original = Beside(line.substr(kOriginalTag.size()), kOriginalSuffix);
+    if (!pf::PathExists(original)) continue;
+    const bool removed = Forget(line);
+    AppendLogLine(log, std::string(removed ? "Removed Leftover File: " : "Cannot Remove Leftover File: ") +
+                           original + std::string(kLineEnd));
+    tidied = removed && tidied;
+  }
+  return tidied;
+}
+
+}  // namespace
+
 bool CloseCompletedJournal(std::string_view application_folder, const std::vector<std::string>& folders) {
   const std::string journal = JournalPath(application_folder);
   const JournalContent content = ReadJournalRetried(journal, folders);
   if (content.state != JournalState::kRead || !IsCommitted(content.lines)) return !pf::PathExists(journal);
   // An original the commit could not remove is removed now; while one is left, the
   // journal stays for the next run to finish.
-  bool forgotten = true;
-  for (const std::string& line : content.lines) forgotten = Forget(line) && forgotten;
-  return forgotten && DiscardFile(journal);
+  return TidyUpCompletedUpdate(content.lines) && DiscardFile(journal);
 }
 
 Recovery RecoverInterruptedUpdate(std::string_view application_folder, const std::vector<std::string>& folders,
-                                  const std::function<void()>& record_completion) {
+                                  const std::function<bool()>& record_completion,
+                                  const std::function<void()>& before_moving) {
   const std::string journal = JournalPath(application_folder);
   const JournalContent content = ReadJournalRetried(journal, folders);
   switch (content.state) {
@@ -350,14 +372,17 @@ Recovery RecoverInterruptedUpdate(std::string_view application_folder, const std
     case JournalState::kDamaged: return Recovery::kDamaged;
     case JournalState::kRead: break;
   }
+  // Nothing moves while the application may still hold the files.
+  if (before_moving) before_moving();
   if (!IsCommitted(content.lines)) {
     return RollBackLines(content.lines, journal) ? Recovery::kNothingLeft : Recovery::kNotPutBack;
   }
-  // The update had completed; its outcome may not have been recorded yet.
-  bool forgotten = true;
-  for (const std::string& line : content.lines) forgotten = Forget(line) && forgotten;
-  record_completion();
-  return forgotten && DiscardFile(journal) ? Recovery::kNothingLeft : Recovery::kNotTidiedUp;
+  // The update had completed, whatever is left of it: its outcome is recorded even while
+  // an original stays, and the journal goes only once nothing is left and the outcome is
+  // on the disk (a journal removed before that would leave the client never told).
+  const bool tidied = TidyUpCompletedUpdate(content.lines);
+  const bool recorded = record_completion();
+  return tidied && recorded && DiscardFile(journal) ? Recovery::kNothingLeft : Recovery::kCompletedJournalStays;
 }
 
 }  // namespace qz

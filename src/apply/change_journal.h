@@ -130,26 +130,33 @@ class ChangeJournal {
 
 // Removes the journal of a completed update once its outcome is recorded. A journal of an
 // update that did not complete stays (its originals could not all be put back), and so
-// does one that is not sound (see RecoverInterruptedUpdate). `folders` are the folders
-// the walk changes files in (WalkedFolders).
+// does one that is not sound (see RecoverInterruptedUpdate). A completed update's original
+// that still will not go keeps the journal too, noted in "RegLog.txt" of the temporary
+// folder; the next run removes it. `folders` are the folders the walk changes files in
+// (WalkedFolders).
 [[nodiscard]] bool CloseCompletedJournal(std::string_view application_folder,
                                          const std::vector<std::string>& folders);
 
 // What the recovery of an interrupted update came to.
 enum class Recovery {
-  kNothingLeft,        // no journal, or everything it listed was finished and it is gone
-  kNotPutBack,         // an update that had not completed could not be undone wholly
-  kNotTidiedUp,        // an update that had completed left originals that would not go
-  kDamaged,            // the journal is not one this updater wrote: nothing was changed
+  kNothingLeft,            // no journal, or everything it listed was finished and it is gone
+  kNotPutBack,             // an update that had not completed could not be undone wholly
+  kCompletedJournalStays,  // an update that had completed (the installation is the new one):
+                           // an original it replaced would not go, or its outcome could not
+                           // be recorded on the disk; the journal stays for the next run
+  kDamaged,                // the journal is not one this updater wrote: nothing was changed
 };
 
-// Finishes what an interrupted update began, before anything else of a new run: with the
-// journal of an update that had not completed, every original it lists is put back and
-// what the update left beside its destinations is removed; with the journal of one that
-// had completed, its originals go and `record_completion` records the outcome that the
-// interrupted run may not have recorded. Nothing to do without a journal. While the
-// outcome is not kNothingLeft, the journal stays, and nothing may change before a later
-// run finishes it.
+// Finishes what an interrupted update began, before anything else of a new run. Once the
+// journal is read and sound, and before anything moves, `before_moving` is called (the run
+// waits there for the application to let go of its files). With the journal of an update
+// that had not completed, every original it lists is put back and what the update left
+// beside its destinations is removed; with the journal of one that had completed, its
+// originals go (each one found is noted in "RegLog.txt" of the temporary folder, removed or
+// not) and `record_completion` records the outcome that the interrupted run may not have
+// recorded: true when it is on the disk. That journal goes only once both are done.
+// Nothing to do without a journal. While the outcome is not kNothingLeft, the journal
+// stays, and no walk may begin before a later run finishes it.
 // The journal is read as the damaged or planted file it may be, never trusted as a whole:
 // one that is a link, has other names, is larger than any update writes, holds a line its
 // writer does not write, or names a file outside `folders` (the folders the walk changes
@@ -157,6 +164,7 @@ enum class Recovery {
 // undone (kDamaged).
 [[nodiscard]] Recovery RecoverInterruptedUpdate(std::string_view application_folder,
                                                 const std::vector<std::string>& folders,
-                                                const std::function<void()>& record_completion);
+                                                const std::function<bool()>& record_completion,
+                                                const std::function<void()>& before_moving = {});
 
 }  // namespace qz

@@ -11,6 +11,8 @@ std::string MainExecutablePath(std::string_view application_folder) {
 }
 
 bool IsMainExecutableEntry(std::string_view section, std::string_view dest) {
+  // A Dest's one leading backslash names the same file ("\\Orvane7.exe").
+  if (dest.starts_with('\\')) dest.remove_prefix(1);
   return section == "Core" && EqualsIgnoreAsciiCase(dest, kMainExecutableName);
 }
 

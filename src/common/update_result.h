@@ -9,13 +9,14 @@
 namespace qz {
 
 enum class UpdateResult : int {
-  kComplete = 0,
+  kComplete = 0,             // the installation holds the package's build (updated now, or
+                             // already)
   kStampNotDone = -1,        // the main executable could not be opened, read or searched
-  kWalkIncomplete = -2,      // every entry was tried, some did not complete; every change
-                             // was undone
+  kWalkIncomplete = -2,      // nothing changed, or every change was undone: an entry failed,
+                             // or the walk could not begin (its manifest, its journal)
   kUndoIncomplete = -3,      // an update (this one, or an earlier one cut off) could not
-                             // be undone or tidied up wholly: its journal stays, and the
-                             // next run finishes it before anything else
+                             // be undone wholly: its journal stays, and the next run
+                             // finishes it before anything else
   kJournalDamaged = -4,      // the journal of an earlier update is damaged or names
                              // files outside the installation: nothing was changed, and
                              // it stays for a person to look at

@@ -31,9 +31,9 @@ constexpr std::string_view kAllocationError = "Allocation Error.";
 constexpr std::string_view kInstallationDataError = "Installation Data Error.";
 constexpr std::string_view kUnknownVersion = "Unknown Orvane Version.";
 
-std::nullopt_t Refuse(std::string_view text) {
+InstalledBuild Refuse(std::string_view text) {
   pf::ShowMessage(text, kOrvaneErrorCaption, pf::MessageStyle::kOk);
-  return std::nullopt;
+  return {};
 }
 
 // The Tools_Dir value cut directly after its last backslash, followed by the program's
@@ -60,13 +60,16 @@ bool TryAllocate(std::vector<std::uint8_t>& buffer, std::size_t size) {
   }
 }
 
-// Checks the bytes read: the variant number of an accepted build.
-std::optional<int> CheckBaseBuild(std::span<const std::uint8_t> bytes,
-                                  std::span<const AcceptedBaseBuild> accepted_builds) {
+// Checks the bytes read. The build the package leaves is looked for first: an
+// installation that holds it has nothing to update, whatever else the package accepts.
+InstalledBuild CheckBaseBuild(std::span<const std::uint8_t> bytes,
+                              std::span<const AcceptedBaseBuild> accepted_builds,
+                              std::optional<std::uint32_t> updated_sum) {
   const auto sum = BaseBuildSum(bytes);
   if (!sum) return Refuse(kInstallationDataError);
+  if (updated_sum == sum) return {InstalledBuildKind::kAlreadyUpdated, 0};
   for (const AcceptedBaseBuild& accepted : accepted_builds) {
-    if (accepted.sum == *sum) return accepted.variant_number;
+    if (accepted.sum == *sum) return {InstalledBuildKind::kAccepted, accepted.variant_number};
   }
   return Refuse(kUnknownVersion);
 }
@@ -86,8 +89,8 @@ std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
   return sum.value();
 }
 
-std::optional<int> VerifyBaseBuild(const RegistryReader& read_value,
-                                   std::span<const AcceptedBaseBuild> accepted) {
+InstalledBuild VerifyBaseBuild(const RegistryReader& read_value, std::span<const AcceptedBaseBuild> accepted,
+                               std::optional<std::uint32_t> updated_sum) {
   const auto path = LocatedMainExecutable(read_value);
   if (!path) return Refuse(kCannotBeLocated);
 
@@ -103,9 +106,9 @@ std::optional<int> VerifyBaseBuild(const RegistryReader& read_value,
   const std::uint32_t read = size == 0 ? 0 : pf::ReadFile(file.get(), buffer.data(), size).value_or(0);
   buffer.resize(read);
 
-  const std::optional<int> variant = CheckBaseBuild(buffer, accepted);
+  const InstalledBuild installed = CheckBaseBuild(buffer, accepted, updated_sum);
   buffer = {};
-  return variant;
+  return installed;
 }
 
 }  // namespace qz

@@ -28,13 +28,27 @@ std::span<const AcceptedBaseBuild> KnownBaseBuilds();
 // inside them.
 std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes);
 
+// What the installed main executable is to the package.
+enum class InstalledBuildKind {
+  kAccepted,         // a base build the package updates
+  kAlreadyUpdated,   // the very build the package leaves installed: nothing to do
+  kRefused,          // not located, unreadable or unknown (a message box has said so)
+};
+
+struct InstalledBuild {
+  InstalledBuildKind kind = InstalledBuildKind::kRefused;
+  int variant_number = 0;  // of the accepted sum: the package variant that staging stages
+};
+
 // Finds "Orvane7.exe" from the Tools_Dir value (HKEY_CURRENT_USER first, then
 // HKEY_LOCAL_MACHINE: the value names the Tools folder, whose parent holds the program;
 // a value ending in a backslash names the folder that holds it), reads it whole and
-// checks its base-build sum against `accepted`. The variant number of the accepted sum (the
-// package variant that staging stages); nothing after one message box (caption "Orvane
-// Error").
-std::optional<int> VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue,
-                                   std::span<const AcceptedBaseBuild> accepted = KnownBaseBuilds());
+// checks its base-build sum: `updated_sum`, the sum of the main executable the package
+// leaves installed, says the installation already holds the package's build (nothing is
+// shown); a sum of `accepted` is a base build to update, with its variant number. Anything
+// else is refused after one message box (caption "Orvane Error").
+InstalledBuild VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue,
+                               std::span<const AcceptedBaseBuild> accepted = KnownBaseBuilds(),
+                               std::optional<std::uint32_t> updated_sum = std::nullopt);
 
 }  // namespace qz

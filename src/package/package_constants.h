@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace qz {
@@ -20,5 +21,10 @@ extern const std::int16_t kPackageBuild;
 // empty when the package names none, and then it updates the builds the updater has
 // always known.
 extern const std::span<const std::uint32_t> kPackageAcceptedSums;
+
+// The base-build sum of the main executable that the package leaves installed (its
+// updated-build.txt): an installation whose main executable has it already holds the
+// package's build. Nothing when the package does not say.
+extern const std::optional<std::uint32_t> kPackageUpdatedSum;
 
 }  // namespace qz

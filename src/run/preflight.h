@@ -8,13 +8,16 @@
 
 namespace qz {
 
-// Takes the application's start-up mutex; refuses to go on while the application runs (after telling the user); finishes what an
-// interrupted update began (and stops when it cannot, after telling the user and recording
-// "CurStat" 4, "ErrorCode" -3 in the interrupted run's parameter file, or -4 when its
-// journal is damaged); verifies the installed build; then stages the package of the
-// build's variant. The start-up mutex
-// that the guard takes is handed back in `startup_mutex` whatever the outcome: the
-// caller keeps it until the process ends. Nothing when the run must stop.
+// Takes the application's start-up mutex; refuses to go on while the application runs (after
+// telling the user); finishes what an interrupted update began, once the application has
+// let go of its running mutex (and stops when it cannot, after telling the user and
+// recording "CurStat" 4, "ErrorCode" -3 in the work folder's parameter file, or -4 when its
+// journal is damaged); verifies the installed build (one that already holds the package's
+// build is told so, and "CurStat" 3 recorded); then stages the package of the build's
+// variant. A run that stops here without an outcome of its own removes the work folder's
+// parameter file, so that an earlier run's [Status] is never read as this one's. The
+// start-up mutex that the guard takes is handed back in `startup_mutex` whatever the
+// outcome: the caller keeps it until the process ends. Nothing when the run must stop.
 std::optional<StagedPackage> PreflightAndStage(platform::MutexHandle& startup_mutex);
 
 }  // namespace qz

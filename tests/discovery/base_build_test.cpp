@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,13 @@ class VerifyBaseBuildTest : public ::testing::Test {
     registry_.SetString(hive, kToolsKey, "Tools_Dir", text);
   }
   void InstallProgram(const Bytes& bytes) { test::WriteBytes(program_, bytes); }
-  std::optional<int> Verify() { return VerifyBaseBuild(registry_.Reader()); }
+  // The variant of an accepted build, or nothing.
+  std::optional<int> Verify() {
+    const InstalledBuild installed = VerifyBaseBuild(registry_.Reader());
+    EXPECT_NE(installed.kind, InstalledBuildKind::kAlreadyUpdated);
+    if (installed.kind != InstalledBuildKind::kAccepted) return std::nullopt;
+    return installed.variant_number;
+  }
 
   test::ScratchFolder root_;
   const std::string application_ = root_ / "Orvane 7";
@@ -194,6 +201,38 @@ TEST_F(VerifyBaseBuildTest, AcceptsInstallationsThatDifferOnlyInsideTheBlock) {
   for (const Bytes& program : {first, second}) {
     InstallProgram(program);
     EXPECT_EQ(Verify(), kAccepted);
+  }
+}
+
+// The sum of the main executable a package leaves installed tells an installation that
+// holds the package's build already, before any accepted sum is looked at and without a
+// message; every other program is checked as before.
+TEST_F(VerifyBaseBuildTest, KnowsTheBuildThePackageLeavesInstalled) {
+  const Bytes updated = MakeMainExecutable({.body = FillerBytes(5000), .block_at = 300, .build_at = 4000,
+                                            .base_build_sum = 0x12345678});
+  Bytes unknown = updated;
+  unknown[10] ^= 0x01;
+  const AcceptedBaseBuild accepts_the_updated_sum[] = {{0x12345678, 200}};
+  struct Case {
+    std::string_view name;
+    Bytes program;
+    std::span<const AcceptedBaseBuild> accepted;
+    InstalledBuildKind kind;
+    std::vector<ShownMessage> shown;
+  };
+  const Case cases[] = {
+      {"the updated build", updated, KnownBaseBuilds(), InstalledBuildKind::kAlreadyUpdated, {}},
+      {"the updated build, accepted too", updated, accepts_the_updated_sum, InstalledBuildKind::kAlreadyUpdated, {}},
+      {"an accepted build", AcceptedProgram(), KnownBaseBuilds(), InstalledBuildKind::kAccepted, {}},
+      {"another build", unknown, KnownBaseBuilds(), InstalledBuildKind::kRefused, OneError("Unknown Orvane Version.")},
+  };
+  SetToolsDir(RegistryHive::kCurrentUser, tools_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingUi::Reset();
+    InstallProgram(c.program);
+    EXPECT_EQ(VerifyBaseBuild(registry_.Reader(), c.accepted, 0x12345678).kind, c.kind);
+    EXPECT_EQ(RecordingUi::Shown(), c.shown);
   }
 }
 

@@ -65,6 +65,8 @@ std::map<std::string, std::string> AsInstalled(const fs::path& tree) {
 
 const std::string kBackupQuestion = "Orvane Updater: Do you want to backup your existing Orvane?";
 const std::string kUpdated = "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=3\r\n";
+const std::string kAlreadyUpdated =
+    "Orvane Updater: This update is already installed: Orvane is up to date. Nothing was changed.";
 
 // What a run leaves behind in a prefix, in a form both builds can be compared by: the
 // installation's files (the update log's times masked; each build carries its own
@@ -321,6 +323,8 @@ TEST_P(Scenario, UpdatesMadeFromTreesChain) {
   // The application started again has ended once it reports.
   EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
   fs::remove(app / "Orvane7.report.txt");
+  // The package knows the main executable it leaves: run again, it has nothing to do.
+  EXPECT_EQ(Run({}, Updater::kTrees).messages, std::vector<std::string>{kAlreadyUpdated});
   const UpdaterRun later = Run({"No"}, Updater::kLaterTrees);
   EXPECT_EQ(later.messages, std::vector<std::string>{kBackupQuestion}) << later.terminal;
   EXPECT_EQ(Status(), "[Build]\r\nversion=392\r\n[Status]\r\nCurStat=3\r\n");
@@ -407,8 +411,8 @@ TEST_P(Scenario, AnUpdateThatCannotBePutBackStopsTheNextRunUntilItCan) {
   EXPECT_EQ(stopped.exit_code, 0);
   EXPECT_EQ(stopped.messages,
             std::vector<std::string>{"Orvane Updater: An earlier update of Orvane was cut off, and its files could "
-                                     "not all be put back or tidied up. Nothing was changed. Close every program "
-                                     "that uses Orvane's files and run this updater again."})
+                                     "not all be put back. Nothing was changed. Close every program that uses "
+                                     "Orvane's files and run this updater again."})
       << stopped.terminal;
   EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-3\r\n");
   EXPECT_EQ(ReadFile(app / "QZUpdate.journal"), journal);
@@ -422,6 +426,86 @@ TEST_P(Scenario, AnUpdateThatCannotBePutBackStopsTheNextRunUntilItCan) {
   EXPECT_EQ(Status(), kUpdated);
   EXPECT_FALSE(fs::exists(app / "QZUpdate.journal"));
   EXPECT_FALSE(fs::exists(app / "Readme.txt~old"));
+}
+
+// The same update run a second time: the installation already holds the package's build,
+// so the run says so, records the success as a run that updates records it, and changes
+// nothing (it starts no application either).
+TEST_P(Scenario, TheSameUpdateRunTwiceSaysItIsUpToDate) {
+  Run({"No"});
+  ExpectUpdated();
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+  installed = Tree(app);
+  WriteFile(work / "QZUpdate.ini", "[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+
+  const UpdaterRun again = Run({});
+  EXPECT_EQ(again.messages, std::vector<std::string>{kAlreadyUpdated}) << again.terminal;
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_EQ(Tree(work).size(), 1u) << "only the parameter file stays";
+  ExpectUntouched();
+}
+
+// A run refused after a successful one (the application is running again) leaves no
+// outcome of its own, and none of the earlier run's: the client, which reads the work
+// folder's parameter file after each run, must not take the earlier success for this run's.
+TEST_P(Scenario, ARefusalAfterASuccessfulRunLeavesNoSuccessToBeRead) {
+  Run({"No"});
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+  installed = Tree(app);
+
+  installation->StartApplication();
+  const UpdaterRun refused = Run({});
+  installation->EndApplication();
+  EXPECT_EQ(refused.messages, std::vector<std::string>{"Error: Please Quit Orvane before running this Updater"});
+  EXPECT_FALSE(fs::exists(work / "QZUpdate.ini")) << "the earlier run's outcome is still there to be read";
+  ExpectUntouched();
+}
+
+// A completed update whose journal stayed because an original it replaced would not go (a
+// folder stands at its name here; a file another program holds open does the same): the
+// update is complete, so the next run notes the leftover in RegLog.txt and keeps the
+// success ("CurStat" "3"), never "Nothing was changed" or -3. The journal stays until the
+// leftover goes: the same update is up to date meanwhile; another one cannot begin beside
+// the journal, says so, and leaves no outcome. Once the leftover can go, the next update
+// tidies it up and runs.
+TEST_P(Scenario, ACompletedUpdateWhoseLeftoverCannotGoStaysComplete) {
+  Run({"No"});
+  ExpectUpdated();
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+  const std::string journal = "original\tC:\\Program Files\\Orvane 7\\Readme.txt\r\ncommitted\r\n";
+  WriteFile(app / "QZUpdate.journal", journal);
+  fs::create_directory(app / "Readme.txt~old");
+  WriteFile(app / "Readme.txt~old" / "in the way.txt", "in the way");
+  installed = Tree(app);
+
+  const UpdaterRun same = Run({});
+  EXPECT_EQ(same.messages, std::vector<std::string>{kAlreadyUpdated}) << same.terminal;
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_EQ(ReadFile(installation->temp() / "RegLog.txt"),
+            "Cannot Remove Leftover File: C:\\Program Files\\Orvane 7\\Readme.txt~old\r\n");
+  EXPECT_EQ(ReadFile(app / "QZUpdate.journal"), journal);
+  ExpectUntouched();
+
+  const UpdaterRun later = Run({}, Updater::kLaterTrees);
+  EXPECT_EQ(later.messages,
+            std::vector<std::string>{
+                "Orvane Updater: An earlier update of Orvane is complete, but some of the files it replaced could "
+                "not be removed yet (RegLog.txt in the temporary folder names them). This update was not started. "
+                "Close every program that uses Orvane's files and run this updater again."})
+      << later.terminal;
+  EXPECT_FALSE(fs::exists(work / "QZUpdate.ini"));
+  ExpectUntouched();
+
+  fs::remove_all(app / "Readme.txt~old");
+  const UpdaterRun tidied = Run({"No"}, Updater::kLaterTrees);
+  EXPECT_EQ(tidied.messages, std::vector<std::string>{kBackupQuestion}) << tidied.terminal;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=392\r\n[Status]\r\nCurStat=3\r\n");
+  EXPECT_FALSE(fs::exists(app / "QZUpdate.journal"));
+  EXPECT_EQ(Report().substr(0, 13), "build=00392\r\n");
 }
 
 TEST_P(Scenario, TheApplicationIsStartedAgainWithThePackagesCommandLine) {
@@ -638,8 +722,10 @@ TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
   // Two updaters started together: whichever takes the application's start-up mutex first
   // holds it from its first step to its end, and the other gets it only then. By that time
   // the first has started the application again, which takes the same mutex while it
-  // starts: the other finds either the application running, or the executable already
-  // updated. Either way it changes nothing. (No scripted answers: the question gets No.)
+  // starts: the other finds either the application running (and, refused, leaves no
+  // outcome: the first one's is not its own), or the executable already updated (and says
+  // so, recording the success). Either way it changes nothing. (No scripted answers: the
+  // question gets No.)
   std::unique_ptr<Installation> second = MakeInstallation(GetParam(), installation->prefix);
   installation->Start({});
   second->Start({});
@@ -654,11 +740,14 @@ TEST_P(Scenario, ASecondUpdaterWaitsUntilTheFirstHasEnded) {
   EXPECT_EQ(runs[updater].messages, std::vector<std::string>{kBackupQuestion});
   const std::vector<std::string>& other = runs[1 - updater].messages;
   ASSERT_EQ(other.size(), 1u) << "both updaters ran at once";
-  EXPECT_TRUE(other[0] == "Orvane Error: Unknown Orvane Version." ||
-              other[0] == "Error: Please Quit Orvane before running this Updater")
-      << other[0];
+  const bool refused = other[0] == "Error: Please Quit Orvane before running this Updater";
+  EXPECT_TRUE(refused || other[0] == kAlreadyUpdated) << other[0];
   ExpectUpdated();
-  EXPECT_EQ(Status(), kUpdated);
+  if (refused) {
+    EXPECT_FALSE(fs::exists(work / "QZUpdate.ini"));
+  } else {
+    EXPECT_EQ(Status(), kUpdated);
+  }
 }
 
 // Another program of the user changes the work folder while the updater waits at its

@@ -83,7 +83,7 @@ elif [ -n "$windows_build" ]; then
   expect "a whole update through the project's build" 0 "the update is in $work/update-391" --old "$old" --new "$new"
   made=$work/update-391
   for file in QZUpdate.exe package/QZUpdate.ini package/manifest.ini package/payload.bin \
-              package/accepted-builds.txt package/package.txt summary.txt; do
+              package/accepted-builds.txt package/updated-build.txt package/package.txt summary.txt; do
     [ -s "$made/$file" ] || { echo "FAILED: the update lacks $file"; failures=$((failures + 1)); }
   done
   cmp -s "$made/QZUpdate.exe" "$windows_build/vendor-updater/QZUpdate.exe" ||

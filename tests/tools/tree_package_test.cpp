@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -358,6 +359,46 @@ TEST_F(TreeCommand, TheSameTreesGiveTheSameBytesAndTheDescriptionGivesThemAgain)
   EXPECT_EQ(ReadHostFile(output("first") / "accepted-builds.txt"), Text(sum + "\n"));
   EXPECT_NE(text.find("\naccept " + sum + "\n"), std::string::npos) << text;
   EXPECT_EQ(again.accepted_builds, sum + "\n");
+  // It leaves the new main executable, stamped: the package says so, and so does the same
+  // package made again from the description (which names that file).
+  ASSERT_TRUE(again.updated_build.has_value());
+  EXPECT_EQ(ReadHostFile(output("first") / "updated-build.txt"), Text(*again.updated_build));
+  EXPECT_NE(*again.updated_build, sum + "\n");
+}
+
+// A package made from a description says which main executable it leaves installed: the
+// new file of its last entry for the main executable, with the package's build stamped.
+// The fixture pads each new file to a known sum with build 390 in its record; stamped with
+// 391, the record's last digit, and so the sum, grows by one.
+TEST(PackageTool, SaysWhichMainExecutableItLeavesInstalled) {
+  const auto made = [](int build) {
+    return fixtures::MakeMainExecutable({.body = Noise(4000, 7), .block_at = 500, .build_at = 3000,
+                                         .build_number = build, .base_build_sum = 0x12345678});
+  };
+  const Files files = {{"old.exe", made(380)},
+                       {"carries391.exe", made(391)},
+                       {"carries390.exe", made(390)},
+                       {"plain.exe", Text("MZ no marker, no block")},
+                       {"readme.txt", Text("readme")}};
+  struct Case {
+    const char* name;
+    const char* entries;
+    std::optional<std::string> updated;
+  };
+  const Case cases[] = {
+      {"replaced by one that carries the build", "replace Orvane7.exe carries391.exe\n", "0x12345678\n"},
+      {"patched into one stamped on the way", "patch ORVANE7.EXE old.exe carries390.exe\n", "0x12345679\n"},
+      {"the last entry counts", "replace Orvane7.exe carries391.exe\ndelete Orvane7.exe\n", std::nullopt},
+      {"a new one the updater cannot sum", "replace Orvane7.exe plain.exe\n", std::nullopt},
+      {"the main executable left alone", "replace Readme.txt readme.txt\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tool::PackageFiles package =
+        tool::MakePackage(tool::ParseDescription(std::string("build 391\nsection Core\n") + c.entries),
+                          [&files](const std::string& name) { return files.at(name); });
+    EXPECT_EQ(package.updated_build, c.updated);
+  }
 }
 
 // What a vendor gets wrong is refused before anything is written, naming the file and

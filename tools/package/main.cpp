@@ -7,7 +7,8 @@
 //   qzpackage --carried-build NEW_TREE|MAIN_EXECUTABLE
 //
 // Writes QZUpdate.ini, manifest.ini and payload.bin (and accepted-builds.txt when the
-// description accepts base builds of its own) into the output folder (made when
+// description accepts base builds of its own, updated-build.txt when the package installs
+// a main executable the updater can sum) into the output folder (made when
 // missing), after checking the package with the updater's rules: a refused package
 // writes nothing. --check checks a package folder (package_check.h). --carried-build
 // prints the build number a main executable carries, as the updater reads it (what the
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "accepted_builds.h"
@@ -107,7 +109,7 @@ void MakePackageFolder(const Arguments& arguments) {
   const qz::package_tool::PackageFiles package =
       qz::package_tool::MakePackage(description, read_file);
   const qz::package_tool::PackageCheck check = qz::package_tool::CheckPackage(
-      package.parameter_file, package.manifest, package.payload, package.accepted_builds);
+      package.parameter_file, package.manifest, package.payload, package.accepted_builds, package.updated_build);
   if (!check.accepted()) {
     throw PackageError("the package would be refused:\n" + qz::package_tool::ProblemList(check.problems));
   }
@@ -118,12 +120,16 @@ void MakePackageFolder(const Arguments& arguments) {
   WriteWholeFile(arguments.output / "payload.bin",
                  std::string_view(reinterpret_cast<const char*>(package.payload.data()),
                                   package.payload.size()));
-  // A folder written before keeps no sums that this description no longer names.
-  const fs::path accepted = arguments.output / qz::package_tool::kAcceptedBuildsName;
-  if (package.accepted_builds) {
-    WriteWholeFile(accepted, *package.accepted_builds);
-  } else {
-    fs::remove(accepted);
+  // A folder written before keeps no sums that this package no longer names.
+  const std::pair<std::string_view, const std::optional<std::string>&> optional_files[] = {
+      {qz::package_tool::kAcceptedBuildsName, package.accepted_builds},
+      {qz::package_tool::kUpdatedBuildName, package.updated_build}};
+  for (const auto& [name, content] : optional_files) {
+    if (content) {
+      WriteWholeFile(arguments.output / name, *content);
+    } else {
+      fs::remove(arguments.output / name);
+    }
   }
 }
 

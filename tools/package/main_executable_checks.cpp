@@ -33,6 +33,14 @@ std::uint32_t RequireSum(const Bytes& bytes, const std::string& shown, const std
   return *sum;
 }
 
+// The file with `record` written at the build marker, as the updater's stamping writes it:
+// a record that runs past a marker at the very end makes the file longer.
+Bytes Stamped(Bytes bytes, std::size_t marker, const BuildRecord& record) {
+  bytes.resize(std::max(bytes.size(), marker + record.size()));
+  std::copy(record.begin(), record.end(), bytes.begin() + static_cast<std::ptrdiff_t>(marker));
+  return bytes;
+}
+
 // The old tree's main executable: its sum is the one the package accepts.
 Bytes RequireOldMainExecutable(const InstallationTree& tree, const FileReader& read_file) {
   const TreeFile* file = FindMainExecutable(tree);
@@ -53,6 +61,13 @@ const TreeFile* FindMainExecutable(const InstallationTree& tree) {
     }
   }
   return nullptr;
+}
+
+std::optional<std::uint32_t> SumOnceStamped(const Bytes& main_executable, int build) {
+  const std::optional<std::size_t> marker = BuildMarkerAt(main_executable);
+  const std::optional<BuildRecord> record = FormatBuildRecord(build);
+  if (!marker || !record) return std::nullopt;
+  return BaseBuildSum(Stamped(main_executable, *marker, *record));
 }
 
 std::optional<int> StampedBuild(const Bytes& main_executable) {
@@ -116,11 +131,7 @@ MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const 
     }
     const std::optional<BuildRecord> record = FormatBuildRecord(plan.build);
     if (!record) throw PackageError("the build number must be 0 to " + std::to_string(kMostBuildNumber) + ", not " + std::to_string(plan.build));
-    Bytes stamped = new_main;
-    // The record runs past a marker at the very end, as the updater's write would.
-    stamped.resize(std::max(stamped.size(), *marker + record->size()));
-    std::copy(record->begin(), record->end(), stamped.begin() + static_cast<std::ptrdiff_t>(*marker));
-    plan.sum_after_update = RequireSum(stamped, Shown(new_tree),
+    plan.sum_after_update = RequireSum(Stamped(new_main, *marker, *record), Shown(new_tree),
                                        "after this update no later update could accept the installation; put the "
                                        "new main executable, with its block, there");
   }

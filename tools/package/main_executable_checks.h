@@ -40,6 +40,11 @@ const TreeFile* FindMainExecutable(const InstallationTree& tree);
 // the way the updater finds it; nothing without a marker or digits.
 std::optional<int> StampedBuild(const Bytes& main_executable);
 
+// The base-build sum of a main executable once the updater has stamped `build` into it:
+// what an installation holds after an update that installs it. Nothing without a build
+// marker or a whole installation-data block, or for a build outside 0 to 32767.
+std::optional<std::uint32_t> SumOnceStamped(const Bytes& main_executable, int build);
+
 // Throws PackageError for what would make an update that breaks or strands installations:
 // an old tree without the main executable or with one whose sum the updater cannot take;
 // a new tree without it (unless `deletes_main_executable`), or with one without the build

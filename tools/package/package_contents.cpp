@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "accepted_builds.h"
+#include "common/product.h"
 #include "format/payload.h"
 #include "format/manifest_format.h"
+#include "main_executable_checks.h"
 #include "patch_proving.h"
 #include "patch_writer.h"
 #include "payload_record.h"
@@ -133,15 +135,25 @@ Bytes PayloadBytes(const PackageDescription& description, const RecordSource& re
 }
 
 PackageFiles MakePackage(const PackageDescription& description, const FileReader& read_file) {
+  std::optional<std::uint32_t> updated_sum;
+  for (const PackageEntry& entry : description.entries) {
+    if (!IsMainExecutableEntry(entry.section, entry.dest)) continue;
+    // The walk applies the entries in order: the last one decides what stays installed.
+    updated_sum = entry.action == EntryAction::kDelete
+                      ? std::nullopt
+                      : SumOnceStamped(read_file(entry.new_file), description.build);
+  }
   return MakePackageFromRecords(
-      description, [&read_file](const PackageEntry& entry) { return EntryRecord(entry, read_file); });
+      description, [&read_file](const PackageEntry& entry) { return EntryRecord(entry, read_file); }, updated_sum);
 }
 
 PackageFiles MakePackageFromRecords(const PackageDescription& description,
-                                    const RecordSource& record_of) {
+                                    const RecordSource& record_of,
+                                    std::optional<std::uint32_t> updated_sum) {
   PackageFiles files{ParameterFileText(description), ManifestText(description),
-                     PayloadBytes(description, record_of), std::nullopt};
+                     PayloadBytes(description, record_of), std::nullopt, std::nullopt};
   if (!description.accepted_sums.empty()) files.accepted_builds = AcceptedBuildsText(description.accepted_sums);
+  if (updated_sum) files.updated_build = UpdatedBuildText(*updated_sum);
   return files;
 }
 

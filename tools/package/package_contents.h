@@ -29,6 +29,9 @@ struct PackageFiles {
   Bytes payload;
   // accepted-builds.txt; nothing when the description accepts no sums of its own.
   std::optional<std::string> accepted_builds;
+  // updated-build.txt: the base-build sum of the main executable the update leaves
+  // installed; nothing when the package does not install one the updater can sum.
+  std::optional<std::string> updated_build;
 };
 
 // [Build] "version" and, when the description gives one, [General] "Command"; lines end
@@ -57,8 +60,15 @@ using RecordSource = std::function<Bytes(const PackageEntry& entry)>;
 // The records in chunk order, each a 4-byte little-endian length and the record.
 Bytes PayloadBytes(const PackageDescription& description, const RecordSource& record_of);
 
+// The package of a description. Its updated-build.txt comes from the new file of the
+// description's last entry that installs the main executable (replaced or patched), stamped
+// with the description's build as the updater stamps it, when that file holds the build
+// marker and a whole installation-data block.
 PackageFiles MakePackage(const PackageDescription& description, const FileReader& read_file);
+// The package of a description whose records are made already; `updated_sum`, when
+// given, makes its updated-build.txt.
 PackageFiles MakePackageFromRecords(const PackageDescription& description,
-                                    const RecordSource& record_of);
+                                    const RecordSource& record_of,
+                                    std::optional<std::uint32_t> updated_sum = std::nullopt);
 
 }  // namespace qz::package_tool

@@ -122,6 +122,7 @@ void RequireReplaceableOutput(const fs::path& output, const std::string& blanked
   for (const fs::directory_entry& entry : fs::directory_iterator(output)) {
     const std::string name = entry.path().filename().string();
     const bool ours = name == kDescriptionName || name == blanked_name || name == kAcceptedBuildsName ||
+                      name == kUpdatedBuildName ||
                       std::find(std::begin(kPackageFileNames), std::end(kPackageFileNames), name) !=
                           std::end(kPackageFileNames);
     if (!ours || !entry.is_regular_file()) {
@@ -287,11 +288,12 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
       written, Comment(arguments, blanked_name, chosen.blanked_main_executable.has_value(), plan));
   RequireSameWhenReadBack(written, text);
   const PackageFiles package = MakePackageFromRecords(
-      description, [&chosen](const PackageEntry& entry) { return RecordOf(chosen, entry); });
+      description, [&chosen](const PackageEntry& entry) { return RecordOf(chosen, entry); }, plan.sum_after_update);
   // The updater's own rules, as for a package made from a description: a refused package
   // writes nothing.
   const PackageCheck check =
-      CheckPackage(package.parameter_file, package.manifest, package.payload, package.accepted_builds);
+      CheckPackage(package.parameter_file, package.manifest, package.payload, package.accepted_builds,
+                   package.updated_build);
   if (!check.accepted()) throw PackageError("the package would be refused:\n" + ProblemList(check.problems));
 
   const ChangeCounts counts = CountChanges(comparison, chosen);
@@ -320,6 +322,7 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
       {std::string(kPackageFileNames[2]), AsText(package.payload)},
       {std::string(kDescriptionName), text}};
   if (package.accepted_builds) files.emplace_back(std::string(kAcceptedBuildsName), *package.accepted_builds);
+  if (package.updated_build) files.emplace_back(std::string(kUpdatedBuildName), *package.updated_build);
   if (chosen.blanked_main_executable) files.emplace_back(blanked_name, AsText(*chosen.blanked_main_executable));
   WriteOutputFolder(arguments.output, files, blanked_name);
   progress("wrote " + arguments.output.string() + ": " + std::to_string(description.entries.size()) +

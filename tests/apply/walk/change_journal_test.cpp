@@ -82,7 +82,7 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
     for (const auto& [name, content] : c.files) WriteText(folder / name, content);
 
     bool recorded = false;
-    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [&] { recorded = true; }), Recovery::kNothingLeft);
+    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [&] { return recorded = true; }), Recovery::kNothingLeft);
     EXPECT_EQ(recorded, c.completed);
 
     for (const auto& [name, content] : c.expected) {
@@ -99,7 +99,7 @@ TEST(RecoverInterruptedUpdate, PutsBackOrFinishesWhatTheJournalLists) {
 TEST(RecoverInterruptedUpdate, WithoutAJournalChangesNothing) {
   ScratchFolder folder;
   WriteText(folder / "A.txt~old", "not ours to judge");
-  EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "nothing completed"; }),
+  EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "nothing completed"; return true; }),
             Recovery::kNothingLeft);
   EXPECT_EQ(ReadText(folder / "A.txt~old"), "not ours to judge");
 }
@@ -142,7 +142,7 @@ TEST(RecoverInterruptedUpdate, ADamagedJournalIsRefusedWhole) {
     WriteText(folder / "A.txt~old", "old");
     WriteText(outside / "victim.txt", "victim");
 
-    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "not completed"; }),
+    EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "not completed"; return true; }),
               Recovery::kDamaged);
     EXPECT_EQ(ReadText(folder / "A.txt"), "new");
     EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
@@ -234,7 +234,7 @@ TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile
   };
   const Case cases[] = {
       {"an original cannot be put back", "", "A.txt", Recovery::kNotPutBack, "old"},
-      {"a completed update's original cannot go", "committed\r\n", "A.txt~old", Recovery::kNotTidiedUp, "new"},
+      {"a completed update's original cannot go", "committed\r\n", "A.txt~old", Recovery::kCompletedJournalStays, "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,7 +246,7 @@ TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile
     WriteText(inst.App("A.txt~old"), "old");
     pf::FileHandle held = pf::OpenFile(inst.App(c.held), pf::OpenMode::kReadExclusiveExisting);
     ASSERT_TRUE(held.valid());
-    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] {}), c.outcome);
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] { return true; }), c.outcome);
     EXPECT_TRUE(pf::CloseFile(held));
     EXPECT_EQ(ReadText(journal_path), journal);
     EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
@@ -259,10 +259,99 @@ TEST(RecoverInterruptedUpdate, WhatCannotBeFinishedStaysAndNoWalkBeginsMeanwhile
     EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
     EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
 
-    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] {}), Recovery::kNothingLeft);
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] { return true; }), Recovery::kNothingLeft);
     EXPECT_EQ(ReadText(inst.App("A.txt")), c.restored);
     EXPECT_FALSE(pf::PathExists(inst.App("A.txt~old")));
     EXPECT_FALSE(pf::PathExists(journal_path));
+  }
+}
+
+// A completed update stays complete whatever it left: its outcome is recorded even while an
+// original it replaced will not go (noted in RegLog.txt), and its journal goes only once
+// nothing is left and the outcome is on the disk, so that a later run still records it.
+TEST(RecoverInterruptedUpdate, ACompletedUpdatesJournalGoesOnlyOnceItsOutcomeIsOnTheDisk) {
+  struct Case {
+    const char* name;
+    bool original_held;
+    bool recorded;
+    Recovery outcome;
+    const char* logged;  // "@" the original's path
+  };
+  const Case cases[] = {
+      {"tidied up and recorded", false, true, Recovery::kNothingLeft, "Removed Leftover File: @\r\n"},
+      {"an original that will not go", true, true, Recovery::kCompletedJournalStays,
+       "Cannot Remove Leftover File: @\r\n"},
+      {"the outcome not on the disk", false, false, Recovery::kCompletedJournalStays,
+       "Removed Leftover File: @\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    const std::string journal_path = inst.App("QZUpdate.journal");
+    const std::string original = inst.App("A.txt~old");
+    WriteText(journal_path, "original\t" + inst.App("A.txt") + "\r\ncommitted\r\n");
+    WriteText(inst.App("A.txt"), "new");
+    WriteText(original, "old");
+    pf::FileHandle held;
+    if (c.original_held) held = pf::OpenFile(original, pf::OpenMode::kReadExclusiveExisting);
+    const std::uint64_t log_from = RegLogSize();
+
+    int records = 0;
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application},
+                                       [&] { return ++records, c.recorded; }),
+              c.outcome);
+    if (held.valid()) {
+      EXPECT_TRUE(pf::CloseFile(held));
+    }
+    EXPECT_EQ(records, 1) << "a completed update is recorded whatever it left";
+    std::string logged = c.logged;
+    logged.replace(logged.find('@'), 1, original);
+    EXPECT_EQ(RegLogSince(log_from), logged);
+    EXPECT_EQ(pf::PathExists(journal_path), c.outcome != Recovery::kNothingLeft);
+    EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
+
+    // The next run finishes it.
+    EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application},
+                                       [] { return true; }),
+              Recovery::kNothingLeft);
+    EXPECT_FALSE(pf::PathExists(journal_path));
+    EXPECT_FALSE(pf::PathExists(original));
+    EXPECT_EQ(ReadText(inst.App("A.txt")), "new");
+  }
+}
+
+// The recovery waits (for the application's running mutex) before it moves anything, and
+// only when it has something to move.
+TEST(RecoverInterruptedUpdate, WaitsBeforeItMovesAnything) {
+  struct Case {
+    const char* name;
+    const char* journal;  // "@" the folder
+    bool waits;
+  };
+  const Case cases[] = {
+      {"an update to undo", "original\t@\\A.txt\r\n", true},
+      {"a completed update to tidy up", "original\t@\\A.txt\r\ncommitted\r\n", true},
+      {"no journal", nullptr, false},
+      {"a damaged journal", "remove all\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    if (c.journal) {
+      std::string journal = c.journal;
+      if (const std::size_t at = journal.find('@'); at != std::string::npos) journal.replace(at, 1, folder.path());
+      WriteText(folder / "QZUpdate.journal", journal);
+    }
+    WriteText(folder / "A.txt", "new");
+    WriteText(folder / "A.txt~old", "old");
+    int waits = 0;
+    static_cast<void>(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { return true; }, [&] {
+      ++waits;
+      // Nothing has moved yet.
+      EXPECT_EQ(ReadText(folder / "A.txt"), "new");
+      EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
+    }));  // what the recovery came to is another test's
+    EXPECT_EQ(waits, c.waits ? 1 : 0);
   }
 }
 
@@ -304,7 +393,7 @@ TEST(ChangeJournal, ARecordCutShortIsNeverGluedToTheNext) {
                                   (set_back ? "original\t" + (folder / "C.txt") + "\r\n" : "");
         EXPECT_EQ(journal.substr(0, whole.size()), whole);
         EXPECT_EQ(journal.find("\r\n", whole.size()), std::string::npos) << journal;
-        EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] {}), Recovery::kNothingLeft);
+        EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { return true; }), Recovery::kNothingLeft);
       }
       for (const char* name : {"A.txt", "B.txt", "C.txt"}) {
         EXPECT_EQ(ReadText(folder / name), std::string("old ") + name) << name;
@@ -339,7 +428,7 @@ TEST(ChangeJournal, ARollbackThatCannotPutAnOriginalBackKeepsTheJournal) {
   EXPECT_EQ(RecordingUi::Shown(), std::vector<ShownMessage>{not_undone});
   EXPECT_EQ(ReadText(inst.App("A.txt~old")), "old");
   EXPECT_TRUE(pf::PathExists(inst.App("QZUpdate.journal")));
-  EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] {}), Recovery::kNothingLeft);
+  EXPECT_EQ(RecoverInterruptedUpdate(inst.folders().application, {inst.folders().application}, [] { return true; }), Recovery::kNothingLeft);
   EXPECT_EQ(ReadText(inst.App("A.txt")), "old");
   EXPECT_FALSE(pf::PathExists(inst.App("QZUpdate.journal")));
 }

@@ -483,9 +483,10 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndEveryChangeIsUndone) {
   EXPECT_EQ(RecordingUi::Shown(), expected_messages);
 }
 
-class MainExecutablePatch : public ::testing::Test {
- protected:
-  void SetUp() override {
+// An installation with its main executable and backups on, which a manifest of one patch
+// entry updates.
+struct MainExecutableInstallation {
+  MainExecutableInstallation() {
     WriteBytes(inst.App("Orvane7.exe"), exe);
     inst.run.flags.backup_enabled = true;
   }
@@ -497,17 +498,24 @@ class MainExecutablePatch : public ::testing::Test {
   const Bytes exe = MainExecutable(kExeSize, kBlockAt, kBuildAt);
 };
 
-TEST_F(MainExecutablePatch, IsBlankedBeforeItIsPatched) {
-  // The patch was made against the executable with its block blanked.
-  Bytes next = exe;
-  next[30000] ^= 0xFF;
-  inst.WriteChunk("temp2.cab", MakeDeltaPatch(WithBlankBlock(exe, kBlockAt), next));
-  Manifest("Core", "oRVANE7.EXE");
+class MainExecutablePatch : public ::testing::Test, protected MainExecutableInstallation {};
 
-  EXPECT_EQ(inst.Walk(), UpdateResult::kComplete);
+TEST(MainExecutablePatchDest, IsBlankedBeforeItIsPatchedWhateverItsSpelling) {
+  // The patch was made against the executable with its block blanked. A Dest in any
+  // letter case, or after the one leading backslash a Dest may have, names it.
+  for (const std::string dest : {"oRVANE7.EXE", "\\Orvane7.exe"}) {
+    SCOPED_TRACE(dest);
+    MainExecutableInstallation f;
+    Bytes next = f.exe;
+    next[30000] ^= 0xFF;
+    f.inst.WriteChunk("temp2.cab", MakeDeltaPatch(WithBlankBlock(f.exe, kBlockAt), next));
+    f.Manifest("Core", dest);
 
-  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), Stamped391(next, kBuildAt));
-  EXPECT_EQ(ReadBytes(inst.Backup("oRVANE7.EXE")), exe);  // copied before the blanking
+    EXPECT_EQ(f.inst.Walk(), UpdateResult::kComplete);
+
+    EXPECT_EQ(ReadBytes(f.inst.App("Orvane7.exe")), Stamped391(next, kBuildAt));
+    EXPECT_EQ(ReadBytes(f.inst.Backup("Orvane7.exe")), f.exe);  // copied before the blanking
+  }
 }
 
 TEST_F(MainExecutablePatch, FailedPatchLeavesItExactlyAsItWas) {

@@ -77,4 +77,33 @@ AcceptedBuilds ReadAcceptedBuilds(std::string_view text) {
   return read;
 }
 
+std::string UpdatedBuildText(std::uint32_t sum) { return FormatBaseBuildSum(sum) + "\n"; }
+
+UpdatedBuild ReadUpdatedBuild(std::string_view text) {
+  const std::string name(kUpdatedBuildName);
+  UpdatedBuild read;
+  int number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    const std::string where = name + " line " + std::to_string(number) + ": ";
+    const std::optional<std::uint32_t> sum = ParseBaseBuildSum(line);
+    if (!sum) {
+      read.problems.push_back(where + "\"" + std::string(line.substr(0, 40)) + "\" is no base-build sum (0x and up to eight hexadecimal digits)");
+    } else if (read.sum) {
+      read.problems.push_back(where + "a second sum: a package leaves one main executable installed");
+    } else {
+      read.sum = sum;
+    }
+  }
+  if (!read.sum && read.problems.empty()) {
+    read.problems.push_back(name + " names no base-build sum: a package that names none leaves the file out");
+  }
+  return read;
+}
+
 }  // namespace qz::package_tool

@@ -1,8 +1,11 @@
 // The base builds a package accepts: the base-build sums of the main executables it
 // updates, kept beside the package's three files in "accepted-builds.txt", one sum a line
 // ("0x" and eight hexadecimal digits). A package folder without the file accepts the builds
-// the updater has always known. The build compiles the sums into the updater with the
-// package (cmake/QZPackage.cmake).
+// the updater has always known. Beside it, "updated-build.txt" holds the one base-build sum
+// of the main executable the package leaves installed, by which the updater knows an
+// installation that already holds the package's build; a package folder without it does
+// not tell. The build compiles the sums into the updater with the package
+// (cmake/QZPackage.cmake).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 namespace qz::package_tool {
 
 inline constexpr std::string_view kAcceptedBuildsName = "accepted-builds.txt";
+inline constexpr std::string_view kUpdatedBuildName = "updated-build.txt";
 
 // More would only slow the check at start-up; no vendor ships that many base builds.
 inline constexpr std::size_t kMostAcceptedBuilds = 1000;
@@ -37,5 +41,17 @@ struct AcceptedBuilds {
 // allowed); none at all, a line that is no sum, a repeated sum or more than
 // kMostAcceptedBuilds are problems.
 AcceptedBuilds ReadAcceptedBuilds(std::string_view text);
+
+// The text of updated-build.txt: the sum on a line of its own.
+std::string UpdatedBuildText(std::uint32_t sum);
+
+struct UpdatedBuild {
+  std::optional<std::uint32_t> sum;
+  std::vector<std::string> problems;  // each names the file and the line
+};
+
+// Reads updated-build.txt as ReadAcceptedBuilds reads its file: exactly one sum, on a
+// non-empty line; none, or a second line, is a problem.
+UpdatedBuild ReadUpdatedBuild(std::string_view text);
 
 }  // namespace qz::package_tool

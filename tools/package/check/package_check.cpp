@@ -55,7 +55,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
 
 PackageCheck CheckPackage(std::string_view parameter_file, std::string_view manifest,
                           std::span<const std::uint8_t> payload,
-                          std::optional<std::string_view> accepted_builds) {
+                          std::optional<std::string_view> accepted_builds,
+                          std::optional<std::string_view> updated_build) {
   PackageCheck check;
   if (const auto build = BuildNumber(parameter_file, check.problems)) check.values.build = *build;
   PayloadCheck payload_check = CheckPayload(payload);
@@ -68,6 +69,11 @@ PackageCheck CheckPackage(std::string_view parameter_file, std::string_view mani
     AcceptedBuilds accepted = ReadAcceptedBuilds(*accepted_builds);
     check.values.accepted_sums = std::move(accepted.sums);
     for (std::string& problem : accepted.problems) check.problems.push_back(std::move(problem));
+  }
+  if (updated_build) {
+    UpdatedBuild updated = ReadUpdatedBuild(*updated_build);
+    check.values.updated_sum = updated.sum;
+    for (std::string& problem : updated.problems) check.problems.push_back(std::move(problem));
   }
   return check;
 }
@@ -82,17 +88,22 @@ PackageCheck CheckPackageFolder(const fs::path& folder) {
   const std::string parameter_file = read("QZUpdate.ini");
   const std::string manifest = read("manifest.ini");
   const std::string payload = read("payload.bin");
-  std::optional<std::string> accepted_builds;
-  std::error_code error;
-  if (fs::exists(folder / kAcceptedBuildsName, error)) {
-    accepted_builds = read(kAcceptedBuildsName.data());
-  } else if (error) {
-    missing.push_back(std::string(kAcceptedBuildsName) + " cannot be read");
-  }
+  const auto read_optional = [&](std::string_view name) {
+    std::optional<std::string> content;
+    std::error_code error;
+    if (fs::exists(folder / name, error)) {
+      content = read(name.data());
+    } else if (error) {
+      missing.push_back(std::string(name) + " cannot be read");
+    }
+    return content;
+  };
+  const std::optional<std::string> accepted_builds = read_optional(kAcceptedBuildsName);
+  const std::optional<std::string> updated_build = read_optional(kUpdatedBuildName);
   if (!missing.empty()) return {missing, {}};
   return CheckPackage(parameter_file, manifest,
                       {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()},
-                      accepted_builds);
+                      accepted_builds, updated_build);
 }
 
 std::string ProblemList(const std::vector<std::string>& problems) {
@@ -114,6 +125,7 @@ int ReportPackageCheck(const fs::path& folder, std::ostream& out, std::ostream& 
   }
   out << "records " << check.values.records << "\nbuild " << check.values.build << "\n";
   for (const std::uint32_t sum : check.values.accepted_sums) out << "accept " << FormatBaseBuildSum(sum) << "\n";
+  if (check.values.updated_sum) out << "updated " << FormatBaseBuildSum(*check.values.updated_sum) << "\n";
   return 0;
 }
 

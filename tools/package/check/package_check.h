@@ -20,6 +20,7 @@ struct PackageValues {
   int records = 0;  // payload records
   int build = 0;    // [Build] "version"
   std::vector<std::uint32_t> accepted_sums;  // empty: the builds the updater has always known
+  std::optional<std::uint32_t> updated_sum;  // the main executable it leaves; nothing: not told
 };
 
 struct PackageCheck {
@@ -28,13 +29,16 @@ struct PackageCheck {
   bool accepted() const { return problems.empty(); }
 };
 
-// `accepted_builds`: the text of accepted-builds.txt, nothing when the package has none.
+// `accepted_builds`, `updated_build`: the texts of accepted-builds.txt and
+// updated-build.txt, nothing when the package has none.
 PackageCheck CheckPackage(std::string_view parameter_file, std::string_view manifest,
                           std::span<const std::uint8_t> payload,
-                          std::optional<std::string_view> accepted_builds = std::nullopt);
+                          std::optional<std::string_view> accepted_builds = std::nullopt,
+                          std::optional<std::string_view> updated_build = std::nullopt);
 
 // The package folder's QZUpdate.ini, manifest.ini and payload.bin, and its
-// accepted-builds.txt when there is one; a file that cannot be read is a problem.
+// accepted-builds.txt and updated-build.txt when they are there; a file that cannot be
+// read is a problem.
 PackageCheck CheckPackageFolder(const std::filesystem::path& folder);
 
 // The problems one a line (no line end after the last), each indented, at most the first
@@ -43,8 +47,8 @@ std::string ProblemList(const std::vector<std::string>& problems);
 
 // `qzpackage --check FOLDER`, and the build's check before it embeds a package: for an
 // accepted package writes the lines "records <n>" and "build <n>", then "accept 0x<sum>"
-// for each base build it names, to `out` and returns 0, else writes the folder and its
-// problems to `err` and returns 1.
+// for each base build it names and "updated 0x<sum>" when it names the build it leaves,
+// to `out` and returns 0, else writes the folder and its problems to `err` and returns 1.
 int ReportPackageCheck(const std::filesystem::path& folder, std::ostream& out, std::ostream& err);
 
 }  // namespace qz::package_tool
