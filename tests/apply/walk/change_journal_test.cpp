@@ -196,7 +196,10 @@ TEST(RecoverInterruptedUpdate, ReadsTheJournalOnlyAsItsWriterWritesIt) {
     WriteText(folder / "A.txt~old", "old");
 
     const Recovery recovery =
-        RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { ADD_FAILURE() << "not completed"; });
+        RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] {
+          ADD_FAILURE() << "not completed";
+          return false;
+        });
     switch (c.outcome) {
       case Outcome::kRecovered:
         EXPECT_EQ(recovery, Recovery::kNothingLeft);
