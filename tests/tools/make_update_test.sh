@@ -54,9 +54,9 @@ expect "the default output folder, foreign" 1 "update-391 holds notes.txt, which
 rm -rf "$work/update-391"
 
 # A plan builds and writes nothing; it names every change and the totals.
-expect "a plan" 0 "changes: 1 added, 2 deleted, 7 patched, 2 replaced" --old "$old" --new "$new" --check
-expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --check
-expect "a plan, the whole tree" 0 "the whole new tree compressed: " --old "$old" --new "$new" --check
+expect "a plan" 0 "changes: 1 added, 2 deleted, 7 patched, 2 replaced" --old "$old" --new "$new" --plan
+expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --plan
+expect "a plan, the whole tree" 0 "the whole new tree compressed: " --old "$old" --new "$new" --plan
 [ ! -e "$work/update-391" ] || { echo "FAILED: a plan wrote an output folder"; failures=$((failures + 1)); }
 
 # Trees the package tool refuses: an earlier output stays as it was, nothing partial is left.
@@ -70,7 +70,7 @@ expect "the same tree twice, the earlier output" 1 "still holds the update made 
 
 cp -R "$new" "$work/no-main"
 rm "$work/no-main/Core/Orvane7.exe"
-expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --check
+expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --plan
 expect "no main executable to name the output folder after" 1 "give --out FOLDER, or --build NUMBER" --old "$old" --new "$work/no-main"
 
 if [ -n "$windows_build" ] &&

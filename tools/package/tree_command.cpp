@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line.h"
 #include "common/product.h"
 #include "description_text.h"
 #include "format/manifest_format.h"
@@ -24,10 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage =
-    "usage: qzpackage --old OLD_TREE --new NEW_TREE [--build NUMBER] [--command LINE]\n"
-    "                 [--accept-sum SUM]... [--accept-from OLD_TREE]... [--delete-main-executable]\n"
-    "                 (OUTPUT_FOLDER | --plan)\n";
 constexpr std::string_view kDescriptionName = "package.txt";
 constexpr std::string_view kPackageFileNames[] = {"QZUpdate.ini", "manifest.ini", "payload.bin"};
 
@@ -43,40 +40,45 @@ struct TreeArguments {
   fs::path output;
 };
 
-std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& arguments) {
+// The tree command's arguments, or nothing with the reason in `error`.
+std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& arguments, std::string& error) {
+  const std::optional<CommandLine> read = ReadCommandLine(arguments, error);
+  if (!read) return std::nullopt;
   TreeArguments parsed;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
-    if (argument == "--old" && has_value) {
-      parsed.old_tree = arguments[++i];
-    } else if (argument == "--new" && has_value) {
-      parsed.new_tree = arguments[++i];
-    } else if (argument == "--build" && has_value) {
-      parsed.build = arguments[++i];
-    } else if (argument == "--command" && has_value) {
-      parsed.command = arguments[++i];
-    } else if (argument == "--accept-sum" && has_value) {
-      parsed.accepted_sums.push_back(arguments[++i]);
-    } else if (argument == "--accept-from" && has_value) {
-      parsed.accepted_from.push_back(arguments[++i]);
-    } else if (argument == "--delete-main-executable") {
+  for (const auto& [name, value] : read->options) {
+    if (name == "--old") {
+      parsed.old_tree = value;
+    } else if (name == "--new") {
+      parsed.new_tree = value;
+    } else if (name == "--build") {
+      parsed.build = value;
+    } else if (name == "--command") {
+      parsed.command = value;
+    } else if (name == "--accept-sum") {
+      parsed.accepted_sums.push_back(value);
+    } else if (name == "--accept-from") {
+      parsed.accepted_from.push_back(value);
+    } else if (name == "--delete-main-executable") {
       parsed.deletes_main_executable = true;
-    } else if (argument == "--plan") {
+    } else if (name == "--plan") {
       parsed.plan_only = true;
-    } else if (argument.starts_with("-")) {
-      return std::nullopt;
     } else {
-      positional.push_back(argument);
+      error = std::string(name) + " does not go with --old and --new";
+      return std::nullopt;
     }
   }
-  if (parsed.old_tree.empty() || parsed.new_tree.empty() || positional.size() != (parsed.plan_only ? 0u : 1u)) {
+  if (parsed.old_tree.empty() || parsed.new_tree.empty()) {
+    error = parsed.old_tree.empty() ? "--old names no tree" : "--new names no tree";
+    return std::nullopt;
+  }
+  if (read->positional.size() != (parsed.plan_only ? 0u : 1u)) {
+    error = parsed.plan_only ? "--plan writes nothing: name no output folder"
+                             : "name one output folder, or --plan";
     return std::nullopt;
   }
   if (parsed.plan_only) return parsed;
   // "out/" names the folder "out": its partial form must stand beside it, not in it.
-  parsed.output = fs::absolute(fs::path(positional[0])).lexically_normal();
+  parsed.output = fs::absolute(fs::path(read->positional[0])).lexically_normal();
   if (!parsed.output.has_filename()) parsed.output = parsed.output.parent_path();
   return parsed;
 }
@@ -334,9 +336,10 @@ bool IsTreeCommand(const std::vector<std::string>& arguments) {
 }
 
 int RunTreeCommand(const std::vector<std::string>& arguments, std::ostream& messages) {
-  const std::optional<TreeArguments> parsed = ParseTreeArguments(arguments);
+  std::string error;
+  const std::optional<TreeArguments> parsed = ParseTreeArguments(arguments, error);
   if (!parsed) {
-    messages << kUsage;
+    messages << "qzpackage: " << error << " (qzpackage --help shows every option)\n";
     return 1;
   }
   try {
