@@ -15,6 +15,9 @@ source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-}
 rm -rf "$work"
 mkdir -p "$work"
 export MAKE_UPDATE_CACHE=$work/cache MAKE_UPDATE_QZPACKAGE=$qzpackage
+# No project builds: a run that gets past its checks would build in the cache, which the
+# refusals below must leave empty.
+export MAKE_UPDATE_PROJECT_BUILDS=$work/no-project-builds
 failures=0
 
 # Runs make-update; expects an exit status and a text in what it says.
@@ -71,7 +74,34 @@ expect "the same tree twice, the earlier output" 1 "still holds the update made 
 cp -R "$new" "$work/no-main"
 rm "$work/no-main/Core/Orvane7.exe"
 expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --plan
-expect "no main executable to name the output folder after" 1 "give --out FOLDER, or --build NUMBER" --old "$old" --new "$work/no-main"
+expect "no main executable to read the build from" 1 "put the new build's Orvane7.exe, carrying its build number, into $work/no-main/Core" --old "$old" --new "$work/no-main" --out "$work/out"
+expect "a deleted main executable, no build" 2 "--delete-main-executable needs --build NUMBER" --old "$old" --new "$work/no-main" --delete-main-executable
+
+# The guards, each refused before anything is built and saying what to do: an output folder
+# inside a tree; an earlier output of another build (replaced only with --replace); an
+# accepted old tree whose files differ from the old tree's where the update patches or
+# keeps them.
+cp -R "$old" "$work/accepted"
+echo "changed" >>"$work/accepted/Core/Readme.txt"
+printf 'another build' >>"$work/accepted/Core/Orvane7.exe"
+mkdir -p "$work/update-390/package"
+printf '[Build]\r\nversion=390\r\n' >"$work/update-390/package/QZUpdate.ini"
+while IFS='|' read -r name status text arguments; do
+  eval "set -- $arguments"
+  expect "$name" "$status" "$text" --old "$old" --new "$new" "$@"
+done <<END
+an output folder in the new tree|1|the output folder $new/Core/update is inside the tree $new: name an output folder outside the trees|--out "$new/Core/update"
+the old tree as the output folder|1|is inside the tree $old|--out "$old"
+an output folder in an accepted tree|1|is inside the tree $work/accepted|--accept-from "$work/accepted" --out "$work/accepted/out"
+an earlier output of another build|1|update-390 holds the update to build 390, and this one brings build 391: name another output folder (--out FOLDER), or give --replace|--out "$work/update-390"
+the same, the build given|1|holds the update to build 390|--build 391 --out "$work/update-390"
+the same, replaced: the next check speaks|1|Core\\Readme.txt (patched)|--replace --accept-from "$work/accepted" --out "$work/update-390"
+an accepted tree that differs|1|these files differ from the old tree's, and the update patches or keeps them|--accept-from "$work/accepted" --out "$work/out"
+END
+grep -q "version=390" "$work/update-390/package/QZUpdate.ini" ||
+  { echo "FAILED: a refused run replaced the earlier output of another build"; failures=$((failures + 1)); }
+[ ! -e "$work/out" ] && [ ! -e "$work/cache/windows" ] && [ ! -e "$work/cache/tools" ] ||
+  { echo "FAILED: a refused guard wrote an output or began to build"; failures=$((failures + 1)); }
 
 if [ -n "$windows_build" ] &&
    ! grep -qE '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$windows_build/CMakeCache.txt"; then

@@ -11,6 +11,7 @@
 #include "description_text.h"
 #include "format/manifest_format.h"
 #include "accepted_builds.h"
+#include "accepted_trees.h"
 #include "installation_tree.h"
 #include "main_executable_checks.h"
 #include "package_check.h"
@@ -129,6 +130,25 @@ void RequireReplaceableOutput(const fs::path& output, const std::string& blanked
     if (!ours || !entry.is_regular_file()) {
       throw PackageError(output.string() + " holds " + name +
                          ", which is no package's: name another output folder or empty it");
+    }
+  }
+}
+
+// An output folder in a tree would be read as part of that tree by the next run, and
+// replacing it would delete what the tree held there.
+void RequireOutsideTrees(const fs::path& output, const TreeArguments& arguments) {
+  const auto resolved = [](const fs::path& path) {
+    fs::path whole = fs::weakly_canonical(path);
+    return whole.has_filename() ? whole : whole.parent_path();
+  };
+  const fs::path folder = resolved(output);
+  std::vector<std::string> trees = {arguments.old_tree.string(), arguments.new_tree.string()};
+  trees.insert(trees.end(), arguments.accepted_from.begin(), arguments.accepted_from.end());
+  for (const std::string& tree : trees) {
+    const fs::path root = resolved(fs::path(tree));
+    if (std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first == root.end()) {
+      throw PackageError("the output folder " + output.string() + " is inside the tree " + tree +
+                         ": name an output folder outside the trees");
     }
   }
 }
@@ -267,7 +287,10 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
   description.command = RelaunchCommand(arguments.command);
   const MainExecutableOptions options = MainExecutableOptionsOf(arguments);
   const std::string blanked_name = BlankedMainExecutableName();
-  if (!arguments.plan_only) RequireReplaceableOutput(arguments.output, blanked_name);
+  if (!arguments.plan_only) {
+    RequireOutsideTrees(arguments.output, arguments);
+    RequireReplaceableOutput(arguments.output, blanked_name);
+  }
 
   progress("comparing " + arguments.old_tree.string() + " with " + arguments.new_tree.string());
   const InstallationTree old_tree = ReadInstallationTree(arguments.old_tree);
@@ -284,6 +307,10 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
 
   const TreeEntries chosen = ChooseTreeEntries(comparison, ReadHostFile, blanked_name, progress);
   description.entries = chosen.entries;
+  for (const std::string& root : arguments.accepted_from) {
+    progress("comparing " + root + " with the old tree");
+    RequireAcceptedTreeMatches(old_tree, ReadInstallationTree(root), root, comparison, chosen, ReadHostFile);
+  }
   const PackageDescription written = RelativeToOutput(description, arguments.output);
   const std::string text = DescriptionText(
       written, Comment(arguments, blanked_name, chosen.blanked_main_executable.has_value(), plan));
