@@ -103,6 +103,29 @@ grep -q "version=390" "$work/update-390/package/QZUpdate.ini" ||
 [ ! -e "$work/out" ] && [ ! -e "$work/cache/windows" ] && [ ! -e "$work/cache/tools" ] ||
   { echo "FAILED: a refused guard wrote an output or began to build"; failures=$((failures + 1)); }
 
+# The signer is checked before anything is built, in make-update's names: its password, its
+# key, its chain (a throw-away certificate, trusted only when named).
+signing=$work/signing
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=QZ Test Signer' -addext extendedKeyUsage=codeSigning \
+  -keyout "$signing/key.pem" -out "$signing/cert.pem" 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Someone Else' \
+  -keyout "$signing/other-key.pem" -out "$signing/other.pem" 2>/dev/null
+echo "a pass phrase" >"$signing/password"
+echo "not the pass phrase" >"$signing/wrong"
+openssl pkcs12 -export -inkey "$signing/key.pem" -in "$signing/cert.pem" -out "$signing/signer.p12" \
+  -passout "file:$signing/password"
+while IFS='|' read -r name status text arguments; do
+  eval "set -- $arguments"
+  expect "$name" "$status" "$text" --old "$old" --new "$new" --out "$work/mine" "$@"
+done <<END
+a wrong password|1|signer.p12 does not open with the password given: give its password in --sign-password-file FILE|--sign "$signing/signer.p12" --sign-password-file "$signing/wrong" --sign-ca-file "$signing/cert.pem"
+another certificate's key|1|other-key.pem is not the private key of the certificate|--sign "$signing/cert.pem" --sign-key "$signing/other-key.pem" --sign-ca-file "$signing/cert.pem"
+a certificate that is not trusted|1|name the certificates it is verified against with --sign-ca-file FILE|--sign "$signing/signer.p12" --sign-password-file "$signing/password"
+the same, with a key|1|with --sign-ca-file FILE|--sign "$signing/cert.pem" --sign-key "$signing/key.pem" --sign-ca-file "$signing/other.pem"
+a signer that serves: the next check speaks|1|holds notes.txt|--sign "$signing/signer.p12" --sign-password-file "$signing/password" --sign-ca-file "$signing/cert.pem"
+END
+
 if [ -n "$windows_build" ] &&
    ! grep -qE '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$windows_build/CMakeCache.txt"; then
   echo "make-update: no whole update made: $windows_build is a build for debugging, which make-update does not ship"
