@@ -8,7 +8,7 @@
 #
 # With WINDOWS_BUILD (a Windows build of the project), it then makes a whole update as a
 # vendor would on a machine that has built the project: that build's vendor target carries
-# the package, and nothing else is compiled. That reconfigures and builds in WINDOWS_BUILD:
+# the package, and nothing else is compiled; and makes it again, to the same bytes. That reconfigures and builds in WINDOWS_BUILD:
 # nothing else may use the folder meanwhile (tools/run-tests runs it after the suites).
 set -uo pipefail
 source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-}
@@ -90,7 +90,7 @@ while IFS='|' read -r name status text arguments; do
   eval "set -- $arguments"
   expect "$name" "$status" "$text" --old "$old" --new "$new" "$@"
 done <<END
-an output folder in the new tree|1|the output folder $new/Core/update is inside the tree $new: name an output folder outside the trees|--out "$new/Core/update"
+an output folder in the new tree|1|the output folder $new/Core/sub/update is inside the tree $new: name an output folder outside the trees|--out "$new/Core/sub/update"
 the old tree as the output folder|1|is inside the tree $old|--out "$old"
 an output folder in an accepted tree|1|is inside the tree $work/accepted|--accept-from "$work/accepted" --out "$work/accepted/out"
 an earlier output of another build|1|update-390 holds the update to build 390, and this one brings build 391: name another output folder (--out FOLDER), or give --replace|--out "$work/update-390"
@@ -98,6 +98,7 @@ the same, the build given|1|holds the update to build 390|--build 391 --out "$wo
 the same, replaced: the next check speaks|1|Core\\Readme.txt (patched)|--replace --accept-from "$work/accepted" --out "$work/update-390"
 an accepted tree that differs|1|these files differ from the old tree's, and the update patches or keeps them|--accept-from "$work/accepted" --out "$work/out"
 END
+[ ! -e "$new/Core/sub" ] || { echo "FAILED: a refused output folder's parent was made in the tree"; failures=$((failures + 1)); }
 grep -q "version=390" "$work/update-390/package/QZUpdate.ini" ||
   { echo "FAILED: a refused run replaced the earlier output of another build"; failures=$((failures + 1)); }
 [ ! -e "$work/out" ] && [ ! -e "$work/cache/windows" ] && [ ! -e "$work/cache/tools" ] ||
@@ -135,17 +136,25 @@ elif [ -n "$windows_build" ]; then
   export MAKE_UPDATE_PROJECT_BUILDS=$work/project
   expect "a whole update through the project's build" 0 "the update is in $work/update-391" --old "$old" --new "$new"
   made=$work/update-391
-  for file in QZUpdate.exe package/QZUpdate.ini package/manifest.ini package/payload.bin \
-              package/accepted-builds.txt package/package.txt summary.txt; do
+  for file in QZUpdate.exe QZUpdate.exe.debug package/QZUpdate.ini package/manifest.ini package/payload.bin \
+              package/accepted-builds.txt package/package.txt summary.txt SHA256SUMS; do
     [ -s "$made/$file" ] || { echo "FAILED: the update lacks $file"; failures=$((failures + 1)); }
   done
   cmp -s "$made/QZUpdate.exe" "$windows_build/vendor-updater/QZUpdate.exe" ||
     { echo "FAILED: the update's QZUpdate.exe is not the project build's"; failures=$((failures + 1)); }
+  (cd "$made" && sha256sum --quiet -c SHA256SUMS && grep -q " QZUpdate.exe$" SHA256SUMS) ||
+    { echo "FAILED: SHA256SUMS does not hold the output's sums"; failures=$((failures + 1)); }
   grep -q "build 391 over build 390" "$made/summary.txt" ||
     { echo "FAILED: the summary names no build:"; cat "$made/summary.txt"; failures=$((failures + 1)); }
   [ ! -e "$work/cache/windows" ] ||
     { echo "FAILED: make-update built an updater of its own beside the project's build"; failures=$((failures + 1)); }
   [ ! -e "$work/update-391.partial" ] || { echo "FAILED: a partial output was left"; failures=$((failures + 1)); }
+  # The same inputs once more: the same executable, byte for byte (no time stamp in it).
+  expect "the same update again" 0 "the update is in $work/again" --old "$old" --new "$new" --out "$work/again"
+  for file in QZUpdate.exe QZUpdate.exe.debug package/payload.bin; do
+    cmp "$made/$file" "$work/again/$file" ||
+      { echo "FAILED: $file differs between two runs on the same inputs"; failures=$((failures + 1)); }
+  done
 fi
 
 [ "$failures" -eq 0 ] && echo "make-update: every refusal and the plan held"
