@@ -428,7 +428,7 @@ TEST_F(TreeCommand, GuardsAroundTheTreesNameWhatToChange) {
     const char* expected;  // nothing: made
   } cases[] = {
       {"an output folder inside the new tree", [] {}, new_tree() / "Core" / "update", kNoOtherTree, false,
-       "/Core/update is inside the tree"},
+       "update is inside the tree"},
       {"the old tree as the output folder", [] {}, old_tree(), kNoOtherTree, false, "is inside the tree"},
       {"an output folder inside an accepted tree", [] {}, accepted / "update", kAnotherBuild, true,
        "is inside the tree"},
