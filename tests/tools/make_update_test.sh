@@ -144,11 +144,20 @@ elif [ -n "$windows_build" ]; then
     { echo "FAILED: the update's QZUpdate.exe is not the project build's"; failures=$((failures + 1)); }
   (cd "$made" && sha256sum --quiet -c SHA256SUMS && grep -q " QZUpdate.exe$" SHA256SUMS) ||
     { echo "FAILED: SHA256SUMS does not hold the output's sums"; failures=$((failures + 1)); }
+  grep -q "NOT SIGNED" "$made/summary.txt" ||
+    { echo "FAILED: the summary of an unsigned update carries no warning"; failures=$((failures + 1)); }
   grep -q "build 391 over build 390" "$made/summary.txt" ||
     { echo "FAILED: the summary names no build:"; cat "$made/summary.txt"; failures=$((failures + 1)); }
   [ ! -e "$work/cache/windows" ] ||
     { echo "FAILED: make-update built an updater of its own beside the project's build"; failures=$((failures + 1)); }
   [ ! -e "$work/update-391.partial" ] || { echo "FAILED: a partial output was left"; failures=$((failures + 1)); }
+  # Signed: the summary names the signer, the sums are the signed executable's.
+  expect "a signed update" 0 "signed by \"CN = QZ Test Signer\" and verified" --old "$old" --new "$new" \
+    --out "$work/signed" --sign "$signing/signer.p12" --sign-password-file "$signing/password" \
+    --sign-ca-file "$signing/cert.pem"
+  (cd "$work/signed" && sha256sum --quiet -c SHA256SUMS) &&
+    osslsigncode verify -in "$work/signed/QZUpdate.exe" -CAfile "$signing/cert.pem" >/dev/null 2>&1 ||
+    { echo "FAILED: the signed update's SHA256SUMS or signature does not hold"; failures=$((failures + 1)); }
   # The same inputs once more: the same executable, byte for byte (no time stamp in it).
   expect "the same update again" 0 "the update is in $work/again" --old "$old" --new "$new" --out "$work/again"
   for file in QZUpdate.exe QZUpdate.exe.debug package/payload.bin; do
