@@ -8,13 +8,16 @@
 #
 # With WINDOWS_BUILD (a Windows build of the project), it then makes a whole update as a
 # vendor would on a machine that has built the project: that build's vendor target carries
-# the package, and nothing else is compiled. That reconfigures and builds in WINDOWS_BUILD:
+# the package, and nothing else is compiled; and makes it again, to the same bytes. That reconfigures and builds in WINDOWS_BUILD:
 # nothing else may use the folder meanwhile (tools/run-tests runs it after the suites).
 set -uo pipefail
 source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-}
 rm -rf "$work"
 mkdir -p "$work"
 export MAKE_UPDATE_CACHE=$work/cache MAKE_UPDATE_QZPACKAGE=$qzpackage
+# No project builds: a run that gets past its checks would build in the cache, which the
+# refusals below must leave empty.
+export MAKE_UPDATE_PROJECT_BUILDS=$work/no-project-builds
 failures=0
 
 # Runs make-update; expects an exit status and a text in what it says.
@@ -54,9 +57,9 @@ expect "the default output folder, foreign" 1 "update-391 holds notes.txt, which
 rm -rf "$work/update-391"
 
 # A plan builds and writes nothing; it names every change and the totals.
-expect "a plan" 0 "changes: 1 added, 2 deleted, 7 patched, 2 replaced" --old "$old" --new "$new" --check
-expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --check
-expect "a plan, the whole tree" 0 "the whole new tree compressed: " --old "$old" --new "$new" --check
+expect "a plan" 0 "changes: 1 added, 2 deleted, 7 patched, 2 replaced" --old "$old" --new "$new" --plan
+expect "a plan, its choices" 0 "Core\\Orvane7.exe: patch" --old "$old" --new "$new" --plan
+expect "a plan, the whole tree" 0 "the whole new tree compressed: " --old "$old" --new "$new" --plan
 [ ! -e "$work/update-391" ] || { echo "FAILED: a plan wrote an output folder"; failures=$((failures + 1)); }
 
 # Trees the package tool refuses: an earlier output stays as it was, nothing partial is left.
@@ -70,8 +73,59 @@ expect "the same tree twice, the earlier output" 1 "still holds the update made 
 
 cp -R "$new" "$work/no-main"
 rm "$work/no-main/Core/Orvane7.exe"
-expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --check
-expect "no main executable to name the output folder after" 1 "give --out FOLDER, or --build NUMBER" --old "$old" --new "$work/no-main"
+expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --plan
+expect "no main executable to read the build from" 1 "put the new build's Orvane7.exe, carrying its build number, into $work/no-main/Core" --old "$old" --new "$work/no-main" --out "$work/out"
+expect "a deleted main executable, no build" 2 "--delete-main-executable needs --build NUMBER" --old "$old" --new "$work/no-main" --delete-main-executable
+
+# The guards, each refused before anything is built and saying what to do: an output folder
+# inside a tree; an earlier output of another build (replaced only with --replace); an
+# accepted old tree whose files differ from the old tree's where the update patches or
+# keeps them.
+cp -R "$old" "$work/accepted"
+echo "changed" >>"$work/accepted/Core/Readme.txt"
+printf 'another build' >>"$work/accepted/Core/Orvane7.exe"
+mkdir -p "$work/update-390/package"
+printf '[Build]\r\nversion=390\r\n' >"$work/update-390/package/QZUpdate.ini"
+while IFS='|' read -r name status text arguments; do
+  eval "set -- $arguments"
+  expect "$name" "$status" "$text" --old "$old" --new "$new" "$@"
+done <<END
+an output folder in the new tree|1|the output folder $new/Core/sub/update is inside the tree $new: name an output folder outside the trees|--out "$new/Core/sub/update"
+the old tree as the output folder|1|is inside the tree $old|--out "$old"
+an output folder in an accepted tree|1|is inside the tree $work/accepted|--accept-from "$work/accepted" --out "$work/accepted/out"
+an earlier output of another build|1|update-390 holds the update to build 390, and this one brings build 391: name another output folder (--out FOLDER), or give --replace|--out "$work/update-390"
+the same, the build given|1|holds the update to build 390|--build 391 --out "$work/update-390"
+the same, replaced: the next check speaks|1|Core\\Readme.txt (patched)|--replace --accept-from "$work/accepted" --out "$work/update-390"
+an accepted tree that differs|1|these files differ from the old tree's, and the update patches or keeps them|--accept-from "$work/accepted" --out "$work/out"
+END
+[ ! -e "$new/Core/sub" ] || { echo "FAILED: a refused output folder's parent was made in the tree"; failures=$((failures + 1)); }
+grep -q "version=390" "$work/update-390/package/QZUpdate.ini" ||
+  { echo "FAILED: a refused run replaced the earlier output of another build"; failures=$((failures + 1)); }
+[ ! -e "$work/out" ] && [ ! -e "$work/cache/windows" ] && [ ! -e "$work/cache/tools" ] ||
+  { echo "FAILED: a refused guard wrote an output or began to build"; failures=$((failures + 1)); }
+
+# The signer is checked before anything is built, in make-update's names: its password, its
+# key, its chain (a throw-away certificate, trusted only when named).
+signing=$work/signing
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=QZ Test Signer' -addext extendedKeyUsage=codeSigning \
+  -keyout "$signing/key.pem" -out "$signing/cert.pem" 2>/dev/null
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj '/CN=Someone Else' \
+  -keyout "$signing/other-key.pem" -out "$signing/other.pem" 2>/dev/null
+echo "a pass phrase" >"$signing/password"
+echo "not the pass phrase" >"$signing/wrong"
+openssl pkcs12 -export -inkey "$signing/key.pem" -in "$signing/cert.pem" -out "$signing/signer.p12" \
+  -passout "file:$signing/password"
+while IFS='|' read -r name status text arguments; do
+  eval "set -- $arguments"
+  expect "$name" "$status" "$text" --old "$old" --new "$new" --out "$work/mine" "$@"
+done <<END
+a wrong password|1|signer.p12 does not open with the password given: give its password in --sign-password-file FILE|--sign "$signing/signer.p12" --sign-password-file "$signing/wrong" --sign-ca-file "$signing/cert.pem"
+another certificate's key|1|other-key.pem is not the private key of the certificate|--sign "$signing/cert.pem" --sign-key "$signing/other-key.pem" --sign-ca-file "$signing/cert.pem"
+a certificate that is not trusted|1|name the certificates it is verified against with --sign-ca-file FILE|--sign "$signing/signer.p12" --sign-password-file "$signing/password"
+the same, with a key|1|with --sign-ca-file FILE|--sign "$signing/cert.pem" --sign-key "$signing/key.pem" --sign-ca-file "$signing/other.pem"
+a signer that serves: the next check speaks|1|holds notes.txt|--sign "$signing/signer.p12" --sign-password-file "$signing/password" --sign-ca-file "$signing/cert.pem"
+END
 
 if [ -n "$windows_build" ] &&
    ! grep -qE '^CMAKE_BUILD_TYPE:STRING=(Release|RelWithDebInfo|MinSizeRel)$' "$windows_build/CMakeCache.txt"; then
@@ -82,17 +136,34 @@ elif [ -n "$windows_build" ]; then
   export MAKE_UPDATE_PROJECT_BUILDS=$work/project
   expect "a whole update through the project's build" 0 "the update is in $work/update-391" --old "$old" --new "$new"
   made=$work/update-391
-  for file in QZUpdate.exe package/QZUpdate.ini package/manifest.ini package/payload.bin \
-              package/accepted-builds.txt package/updated-build.txt package/package.txt summary.txt; do
+  for file in QZUpdate.exe QZUpdate.exe.debug package/QZUpdate.ini package/manifest.ini package/payload.bin \
+              package/accepted-builds.txt package/updated-build.txt package/package.txt summary.txt SHA256SUMS; do
     [ -s "$made/$file" ] || { echo "FAILED: the update lacks $file"; failures=$((failures + 1)); }
   done
   cmp -s "$made/QZUpdate.exe" "$windows_build/vendor-updater/QZUpdate.exe" ||
     { echo "FAILED: the update's QZUpdate.exe is not the project build's"; failures=$((failures + 1)); }
+  (cd "$made" && sha256sum --quiet -c SHA256SUMS && grep -q " QZUpdate.exe$" SHA256SUMS) ||
+    { echo "FAILED: SHA256SUMS does not hold the output's sums"; failures=$((failures + 1)); }
+  grep -q "NOT SIGNED" "$made/summary.txt" ||
+    { echo "FAILED: the summary of an unsigned update carries no warning"; failures=$((failures + 1)); }
   grep -q "build 391 over build 390" "$made/summary.txt" ||
     { echo "FAILED: the summary names no build:"; cat "$made/summary.txt"; failures=$((failures + 1)); }
   [ ! -e "$work/cache/windows" ] ||
     { echo "FAILED: make-update built an updater of its own beside the project's build"; failures=$((failures + 1)); }
   [ ! -e "$work/update-391.partial" ] || { echo "FAILED: a partial output was left"; failures=$((failures + 1)); }
+  # Signed: the summary names the signer, the sums are the signed executable's.
+  expect "a signed update" 0 "signed by \"CN = QZ Test Signer\" and verified" --old "$old" --new "$new" \
+    --out "$work/signed" --sign "$signing/signer.p12" --sign-password-file "$signing/password" \
+    --sign-ca-file "$signing/cert.pem"
+  (cd "$work/signed" && sha256sum --quiet -c SHA256SUMS) &&
+    osslsigncode verify -in "$work/signed/QZUpdate.exe" -CAfile "$signing/cert.pem" >/dev/null 2>&1 ||
+    { echo "FAILED: the signed update's SHA256SUMS or signature does not hold"; failures=$((failures + 1)); }
+  # The same inputs once more: the same executable, byte for byte (no time stamp in it).
+  expect "the same update again" 0 "the update is in $work/again" --old "$old" --new "$new" --out "$work/again"
+  for file in QZUpdate.exe QZUpdate.exe.debug package/payload.bin; do
+    cmp "$made/$file" "$work/again/$file" ||
+      { echo "FAILED: $file differs between two runs on the same inputs"; failures=$((failures + 1)); }
+  done
 fi
 
 [ "$failures" -eq 0 ] && echo "make-update: every refusal and the plan held"

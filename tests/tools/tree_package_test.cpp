@@ -164,14 +164,14 @@ std::vector<Refusal> Refusals() {
        "cannot read old/Core\\Lost.txt"},
       // The updater's own names, even on a file that does not change.
       {"OriginalBesideItsFile", {core, {{"Core\\Readme.txt", Text("new")}, {"Core\\Readme.txt~old", Text("old")}}},
-       "Core\\Readme.txt~old: the updater refuses this name: the Dest has a last name ending in ~old"},
+       "Core\\Readme.txt~old: the updater refuses this name, which has a last name ending in ~old"},
       {"FileInTheBackupFolder",
        {with("Core\\Backup\\Log.txt"), with("Core\\Backup\\Log.txt"), {"Core\\Backup"}, {"Core\\Backup"}},
-       "Core\\Backup\\Log.txt: the updater refuses this name: the Dest names the updater's backup folder"},
+       "Core\\Backup\\Log.txt: the updater refuses this name, which names the updater's backup folder"},
       {"PatchOutputOfAFileOfAnotherSection",
        {with("Tools\\readme.TXTtemp", Text("x")), with("Tools\\readme.TXTtemp", Text("x"))},
-       "Tools\\readme.TXTtemp: the updater refuses this name: the Dest is another Dest with \"Temp\" appended, "
-       "the name of that Dest's patch output; the other is Core\\Readme.txt"},
+       "Tools\\readme.TXTtemp: the updater refuses this name, which is Core\\Readme.txt's with \"Temp\" appended, "
+       "where the update of that file writes its patched copy: rename one of the two"},
   };
 }
 
@@ -449,6 +449,77 @@ TEST_F(TreeCommand, VendorMistakesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(fs::exists(output("out")));
     fs::remove_all(old_tree());
     fs::remove_all(new_tree());
+  }
+}
+
+// The guards around the trees: no output folder inside a tree, and another old tree the
+// update accepts must hold every file the update patches or keeps as the old tree holds
+// it (each one that does not is named; the main executable, patched, as the updater
+// patches it); what the update replaces or deletes may differ. A base build is accepted
+// once.
+TEST_F(TreeCommand, GuardsAroundTheTreesNameWhatToChange) {
+  const fs::path accepted = host_.path() / "accepted";
+  enum Accepts { kNoOtherTree, kAnotherBuild, kTheOldTreeAgain };
+  const struct {
+    const char* name;
+    std::function<void()> change;  // to the accepted tree, a copy of the old one
+    fs::path out;
+    Accepts accepts;
+    bool deletes_main;  // the update deletes the main executable: it patches none
+    const char* expected;  // nothing: made
+  } cases[] = {
+      {"an output folder inside the new tree", [] {}, new_tree() / "Core" / "update", kNoOtherTree, false,
+       "update is inside the tree"},
+      {"the old tree as the output folder", [] {}, old_tree(), kNoOtherTree, false, "is inside the tree"},
+      {"an output folder inside an accepted tree", [] {}, accepted / "update", kAnotherBuild, true,
+       "is inside the tree"},
+      {"the old tree accepted again", [] {}, output("out"), kTheOldTreeAgain, false,
+       "is accepted already (the old tree's, or given before): leave it out"},
+      {"the main executable of another build, patched", [] {}, output("out"), kAnotherBuild, false,
+       "Core\\Orvane7.exe (patched)"},
+      {"a patched file that differs", [&] { WriteHostFile(accepted / "Core" / "Lib.dll", Text("other")); },
+       output("out"), kAnotherBuild, true, "Core\\Lib.dll (patched)"},
+      {"a kept file missing and one that differs",
+       [&] {
+         fs::remove(accepted / "Help" / "Kept.txt");
+         WriteHostFile(accepted / "Help" / "Also Kept.txt", Text("other"));
+       },
+       output("out"), kAnotherBuild, true, "Help\\Also Kept.txt (kept)\n  Help\\Kept.txt (missing)"},
+      {"a kept file spelt in another case",
+       [&] { fs::rename(accepted / "Help" / "Kept.txt", accepted / "Help" / "KEPT.TXT"); }, output("out"),
+       kAnotherBuild, true, nullptr},
+      {"a deleted file that differs, a file of its own",
+       [&] {
+         WriteHostFile(accepted / "User" / "Old Settings.ini", Text("other"));
+         WriteHostFile(accepted / "User" / "Mine.ini", Text("mine"));
+       },
+       output("out"), kAnotherBuild, true, nullptr},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    SetUp();
+    for (const fs::path& tree : {old_tree(), new_tree()}) {
+      WriteHostFile(tree / "Help" / "Kept.txt", Text("kept"));
+      WriteHostFile(tree / "Help" / "Also Kept.txt", Text("also kept"));
+    }
+    fs::copy(old_tree(), accepted, fs::copy_options::recursive);
+    // Another build: a byte outside the installation-data block differs.
+    Bytes other_build = installed_;
+    other_build.back() ^= 1;
+    if (test.accepts == kAnotherBuild) WriteHostFile(accepted / "Core" / "Orvane7.exe", other_build);
+    test.change();
+    std::vector<std::string> options = {"--build", "391"};
+    if (test.accepts != kNoOtherTree) options.insert(options.end(), {"--accept-from", accepted.string()});
+    if (test.deletes_main) {
+      fs::remove(new_tree() / "Core" / "Orvane7.exe");
+      options.push_back("--delete-main-executable");
+    }
+    EXPECT_EQ(Run(old_tree(), test.out, options), test.expected ? 1 : 0) << messages_.str();
+    if (test.expected) {
+      EXPECT_NE(messages_.str().find(test.expected), std::string::npos) << messages_.str();
+      EXPECT_FALSE(fs::exists(test.out / "package.txt"));
+    }
+    for (const fs::path& folder : {old_tree(), new_tree(), accepted, output("out")}) fs::remove_all(folder);
   }
 }
 

@@ -2,9 +2,10 @@
 // installation trees (tree_command.h).
 //
 //   qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER
-//   qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER
+//   qzpackage --old OLD_TREE --new NEW_TREE ... (OUTPUT_FOLDER | --plan)
 //   qzpackage --check FOLDER
 //   qzpackage --carried-build NEW_TREE|MAIN_EXECUTABLE
+//   qzpackage --help         (every option: command_line.h)
 //
 // Writes QZUpdate.ini, manifest.ini and payload.bin (and accepted-builds.txt when the
 // description accepts base builds of its own, updated-build.txt when the package installs
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "accepted_builds.h"
+#include "command_line.h"
 #include "common/product.h"
 #include "installation_tree.h"
 #include "main_executable_checks.h"
@@ -39,12 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 using qz::package_tool::Bytes;
 using qz::package_tool::PackageError;
-
-constexpr std::string_view kUsage =
-    "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n"
-    "       qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER\n"
-    "       qzpackage --check FOLDER\n"
-    "       qzpackage --carried-build NEW_TREE|MAIN_EXECUTABLE\n";
 
 std::string ReadWholeFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -67,33 +63,38 @@ struct Arguments {
   std::optional<fs::path> carried_build;  // --carried-build NEW_TREE|MAIN_EXECUTABLE
 };
 
-// False for a command line the tool does not understand.
-bool ParseArguments(int argc, char** argv, Arguments& arguments) {
-  std::vector<std::string_view> positional;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--define" && i + 1 < argc) {
-      const std::string_view definition = argv[++i];
-      const std::size_t equals = definition.find('=');
-      if (equals == std::string_view::npos || equals == 0) return false;
-      arguments.definitions[std::string(definition.substr(0, equals))] =
-          std::string(definition.substr(equals + 1));
-    } else if (argument == "--check" && i + 1 < argc) {
-      arguments.check = fs::path(argv[++i]);
-    } else if (argument == "--carried-build" && i + 1 < argc) {
-      arguments.carried_build = fs::path(argv[++i]);
-    } else if (argument.starts_with("-")) {
-      return false;
+// False for a command line the tool does not understand, with the reason in `error`.
+bool ParseArguments(const qz::package_tool::CommandLine& read, Arguments& arguments, std::string& error) {
+  for (const auto& [name, value] : read.options) {
+    if (name == "--define") {
+      const std::size_t equals = value.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        error = "--define needs NAME=VALUE, not \"" + value + "\"";
+        return false;
+      }
+      arguments.definitions[value.substr(0, equals)] = value.substr(equals + 1);
+    } else if (name == "--check") {
+      arguments.check = fs::path(value);
+    } else if (name == "--carried-build") {
+      arguments.carried_build = fs::path(value);
     } else {
-      positional.push_back(argument);
+      error = std::string(name) + " goes with --old and --new";
+      return false;
     }
   }
   if (arguments.check || arguments.carried_build) {
-    return positional.empty() && arguments.definitions.empty() && !(arguments.check && arguments.carried_build);
+    if (!read.positional.empty() || !arguments.definitions.empty() || (arguments.check && arguments.carried_build)) {
+      error = "--check and --carried-build each stand alone";
+      return false;
+    }
+    return true;
   }
-  if (positional.size() != 2) return false;
-  arguments.description = fs::path(positional[0]);
-  arguments.output = fs::path(positional[1]);
+  if (read.positional.size() != 2) {
+    error = "name a description and an output folder";
+    return false;
+  }
+  arguments.description = fs::path(read.positional[0]);
+  arguments.output = fs::path(read.positional[1]);
   return true;
 }
 
@@ -158,12 +159,17 @@ int PrintCarriedBuild(const fs::path& tree_or_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::vector<std::string> all(argv + 1, argv + argc); qz::package_tool::IsTreeCommand(all)) {
-    return qz::package_tool::RunTreeCommand(all, std::cerr);
+  const std::vector<std::string> all(argv + 1, argv + argc);
+  std::string error;
+  const std::optional<qz::package_tool::CommandLine> read = qz::package_tool::ReadCommandLine(all, error);
+  if (read && read->Has("--help")) {
+    std::cout << qz::package_tool::UsageText();
+    return 0;
   }
+  if (read && qz::package_tool::IsTreeCommand(all)) return qz::package_tool::RunTreeCommand(all, std::cerr);
   Arguments arguments;
-  if (!ParseArguments(argc, argv, arguments)) {
-    std::cerr << kUsage;
+  if (!read || !ParseArguments(*read, arguments, error)) {
+    std::cerr << "qzpackage: " << error << "\n" << qz::package_tool::UsageText();
     return 1;
   }
   if (arguments.check) return qz::package_tool::ReportPackageCheck(*arguments.check, std::cout, std::cerr);

@@ -92,13 +92,21 @@ MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const 
                                           "Data Error.\"); put the installed " +
                                               std::string(kMainExecutableName) + " there"));
   plan.old_build = StampedBuild(old_main);
+  // A base build accepted twice would be refused by the description's reader, far from
+  // the option that named it.
+  const auto accept = [&plan](std::uint32_t sum, const std::string& given) {
+    if (std::find(plan.accepted_sums.begin(), plan.accepted_sums.end(), sum) != plan.accepted_sums.end()) {
+      throw PackageError(given + ": the base-build sum " + FormatBaseBuildSum(sum) +
+                         " is accepted already (the old tree's, or given before): leave it out");
+    }
+    plan.accepted_sums.push_back(sum);
+  };
   for (const std::string& root : options.accepted_from) {
     const std::string path = Shown(InstallationTree{root, {}});
-    plan.accepted_sums.push_back(RequireSum(read_file(path), path,
-                                            "the updater would refuse every installation of it; name another "
-                                            "old tree"));
+    accept(RequireSum(read_file(path), path, "the updater would refuse every installation of it; name another old tree"),
+           "--accept-from " + root);
   }
-  for (const std::uint32_t sum : options.accepted_sums) plan.accepted_sums.push_back(sum);
+  for (const std::uint32_t sum : options.accepted_sums) accept(sum, "--accept-sum " + FormatBaseBuildSum(sum));
 
   const TreeFile* new_file = FindMainExecutable(new_tree);
   if (!new_file) {

@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line.h"
 #include "common/product.h"
 #include "description_text.h"
 #include "format/manifest_format.h"
 #include "accepted_builds.h"
+#include "accepted_trees.h"
 #include "installation_tree.h"
 #include "main_executable_checks.h"
 #include "package_check.h"
@@ -24,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage =
-    "usage: qzpackage --old OLD_TREE --new NEW_TREE [--build NUMBER] [--command LINE]\n"
-    "                 [--accept-sum SUM]... [--accept-from OLD_TREE]... [--delete-main-executable]\n"
-    "                 (OUTPUT_FOLDER | --plan)\n";
 constexpr std::string_view kDescriptionName = "package.txt";
 constexpr std::string_view kPackageFileNames[] = {"QZUpdate.ini", "manifest.ini", "payload.bin"};
 
@@ -43,40 +41,45 @@ struct TreeArguments {
   fs::path output;
 };
 
-std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& arguments) {
+// The tree command's arguments, or nothing with the reason in `error`.
+std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& arguments, std::string& error) {
+  const std::optional<CommandLine> read = ReadCommandLine(arguments, error);
+  if (!read) return std::nullopt;
   TreeArguments parsed;
-  std::vector<std::string> positional;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
-    if (argument == "--old" && has_value) {
-      parsed.old_tree = arguments[++i];
-    } else if (argument == "--new" && has_value) {
-      parsed.new_tree = arguments[++i];
-    } else if (argument == "--build" && has_value) {
-      parsed.build = arguments[++i];
-    } else if (argument == "--command" && has_value) {
-      parsed.command = arguments[++i];
-    } else if (argument == "--accept-sum" && has_value) {
-      parsed.accepted_sums.push_back(arguments[++i]);
-    } else if (argument == "--accept-from" && has_value) {
-      parsed.accepted_from.push_back(arguments[++i]);
-    } else if (argument == "--delete-main-executable") {
+  for (const auto& [name, value] : read->options) {
+    if (name == "--old") {
+      parsed.old_tree = value;
+    } else if (name == "--new") {
+      parsed.new_tree = value;
+    } else if (name == "--build") {
+      parsed.build = value;
+    } else if (name == "--command") {
+      parsed.command = value;
+    } else if (name == "--accept-sum") {
+      parsed.accepted_sums.push_back(value);
+    } else if (name == "--accept-from") {
+      parsed.accepted_from.push_back(value);
+    } else if (name == "--delete-main-executable") {
       parsed.deletes_main_executable = true;
-    } else if (argument == "--plan") {
+    } else if (name == "--plan") {
       parsed.plan_only = true;
-    } else if (argument.starts_with("-")) {
-      return std::nullopt;
     } else {
-      positional.push_back(argument);
+      error = std::string(name) + " does not go with --old and --new";
+      return std::nullopt;
     }
   }
-  if (parsed.old_tree.empty() || parsed.new_tree.empty() || positional.size() != (parsed.plan_only ? 0u : 1u)) {
+  if (parsed.old_tree.empty() || parsed.new_tree.empty()) {
+    error = parsed.old_tree.empty() ? "--old names no tree" : "--new names no tree";
+    return std::nullopt;
+  }
+  if (read->positional.size() != (parsed.plan_only ? 0u : 1u)) {
+    error = parsed.plan_only ? "--plan writes nothing: name no output folder"
+                             : "name one output folder, or --plan";
     return std::nullopt;
   }
   if (parsed.plan_only) return parsed;
   // "out/" names the folder "out": its partial form must stand beside it, not in it.
-  parsed.output = fs::absolute(fs::path(positional[0])).lexically_normal();
+  parsed.output = fs::absolute(fs::path(read->positional[0])).lexically_normal();
   if (!parsed.output.has_filename()) parsed.output = parsed.output.parent_path();
   return parsed;
 }
@@ -128,6 +131,25 @@ void RequireReplaceableOutput(const fs::path& output, const std::string& blanked
     if (!ours || !entry.is_regular_file()) {
       throw PackageError(output.string() + " holds " + name +
                          ", which is no package's: name another output folder or empty it");
+    }
+  }
+}
+
+// An output folder in a tree would be read as part of that tree by the next run, and
+// replacing it would delete what the tree held there.
+void RequireOutsideTrees(const fs::path& output, const TreeArguments& arguments) {
+  const auto resolved = [](const fs::path& path) {
+    fs::path whole = fs::weakly_canonical(path);
+    return whole.has_filename() ? whole : whole.parent_path();
+  };
+  const fs::path folder = resolved(output);
+  std::vector<std::string> trees = {arguments.old_tree.string(), arguments.new_tree.string()};
+  trees.insert(trees.end(), arguments.accepted_from.begin(), arguments.accepted_from.end());
+  for (const std::string& tree : trees) {
+    const fs::path root = resolved(fs::path(tree));
+    if (std::mismatch(root.begin(), root.end(), folder.begin(), folder.end()).first == root.end()) {
+      throw PackageError("the output folder " + output.string() + " is inside the tree " + tree +
+                         ": name an output folder outside the trees");
     }
   }
 }
@@ -266,7 +288,10 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
   description.command = RelaunchCommand(arguments.command);
   const MainExecutableOptions options = MainExecutableOptionsOf(arguments);
   const std::string blanked_name = BlankedMainExecutableName();
-  if (!arguments.plan_only) RequireReplaceableOutput(arguments.output, blanked_name);
+  if (!arguments.plan_only) {
+    RequireOutsideTrees(arguments.output, arguments);
+    RequireReplaceableOutput(arguments.output, blanked_name);
+  }
 
   progress("comparing " + arguments.old_tree.string() + " with " + arguments.new_tree.string());
   const InstallationTree old_tree = ReadInstallationTree(arguments.old_tree);
@@ -283,6 +308,10 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
 
   const TreeEntries chosen = ChooseTreeEntries(comparison, ReadHostFile, blanked_name, progress);
   description.entries = chosen.entries;
+  for (const std::string& root : arguments.accepted_from) {
+    progress("comparing " + root + " with the old tree");
+    RequireAcceptedTreeMatches(old_tree, ReadInstallationTree(root), root, comparison, chosen, ReadHostFile);
+  }
   const PackageDescription written = RelativeToOutput(description, arguments.output);
   const std::string text = DescriptionText(
       written, Comment(arguments, blanked_name, chosen.blanked_main_executable.has_value(), plan));
@@ -337,9 +366,10 @@ bool IsTreeCommand(const std::vector<std::string>& arguments) {
 }
 
 int RunTreeCommand(const std::vector<std::string>& arguments, std::ostream& messages) {
-  const std::optional<TreeArguments> parsed = ParseTreeArguments(arguments);
+  std::string error;
+  const std::optional<TreeArguments> parsed = ParseTreeArguments(arguments, error);
   if (!parsed) {
-    messages << kUsage;
+    messages << "qzpackage: " << error << " (qzpackage --help shows every option)\n";
     return 1;
   }
   try {

@@ -1,6 +1,8 @@
 // qzpackage's command that makes a package from two installation trees:
 //
-//   qzpackage --old OLD_TREE --new NEW_TREE --build NUMBER [--command LINE] OUTPUT_FOLDER
+//   qzpackage --old OLD_TREE --new NEW_TREE [--build NUMBER] [--command LINE]
+//             [--accept-sum SUM]... [--accept-from OLD_TREE]... [--delete-main-executable]
+//             (OUTPUT_FOLDER | --plan)
 //
 // Each tree holds one folder per manifest section (the application folder as "Core",
 // then "Tools", "User" and so on). The output folder receives the package (QZUpdate.ini,
@@ -21,7 +23,8 @@ namespace qz::package_tool {
 bool IsTreeCommand(const std::vector<std::string>& arguments);
 
 // Runs the command on the arguments after the program's name: 0 when the package was
-// made, 1 after a message on `messages` (the usage, or why nothing was written).
+// made, 1 after a message on `messages` (what is wrong with the command line, or why
+// nothing was written).
 int RunTreeCommand(const std::vector<std::string>& arguments, std::ostream& messages);
 
 }  // namespace qz::package_tool

@@ -47,8 +47,8 @@ void CheckDest(std::string_view section, std::string_view dest) {
   // Then the updater's own rule, which also keeps its own names (the journal, the backup
   // folder, the names it puts beside a destination) out of every package.
   if (const DestRefusal refusal = qz::CheckDest(dest); refusal != DestRefusal::kNone) {
-    throw PackageError(Shown(section, dest) + ": the updater refuses this name: the Dest " +
-                       DescribeDestRefusal(refusal));
+    throw PackageError(Shown(section, dest) + ": the updater refuses this name, which " +
+                       DescribeDestRefusal(refusal) + ": rename the file, or leave it out of the trees");
   }
 }
 
@@ -67,9 +67,9 @@ void CheckPatchOutputs(const InstallationTree& tree) {
   const std::vector<PatchOutputClash> clashes = FindPatchOutputClashes(dests);
   if (clashes.empty()) return;
   const PatchOutputClash& clash = clashes.front();
-  throw PackageError(tree.root + ": " + shown[clash.output] + ": the updater refuses this name: the Dest " +
-                     DescribeDestRefusal(DestRefusal::kPatchOutputOfAnother) + "; the other is " +
-                     shown[clash.destination]);
+  throw PackageError(tree.root + ": " + shown[clash.output] + ": the updater refuses this name, which is " +
+                     shown[clash.destination] + "'s with \"Temp\" appended, where the update of that file "
+                     "writes its patched copy: rename one of the two");
 }
 
 // One tree's section, its files and folders by their folded names.
