@@ -23,7 +23,7 @@ class OwnedHandle {
   OwnedHandle(const OwnedHandle&) = delete;
   OwnedHandle& operator=(const OwnedHandle&) = delete;
   ~OwnedHandle() {
-    // Only held, never written through: its close tells nothing.
+    // A token or process handle only read from: its close tells nothing.
     if (handle_ != nullptr) static_cast<void>(CloseHandle(handle_));
   }
   HANDLE get() const { return handle_; }
