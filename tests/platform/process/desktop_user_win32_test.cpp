@@ -2,8 +2,8 @@
 // way each start takes, by whether this process is elevated, whether the desktop has a
 // shell window and how long the command line is. Under Wine a process runs elevated and
 // the null display driver has no shell, so the test puts a window of its own there: the
-// desktop user's way is then taken with this process's token, which is all Wine can show
-// of it (Wine starts the program whatever the token).
+// desktop user's way is then taken with this process's own token: Wine shows the way and
+// that the program runs with its command line, not another user's rights.
 #include <gtest/gtest.h>
 #include <windows.h>
 
