@@ -29,8 +29,17 @@ class StagedFiles {
   // compare as Windows compares names, without regard to case.
   std::optional<std::span<const std::uint8_t>> Find(std::string_view path) const;
 
+  // The parameter file's embedded bytes, kept apart from the files above: the walk may
+  // take any of those as a chunk, and delete it after use, but never the parameter file.
+  // What the run reads from it (the command line the application is started with) is read
+  // from these bytes, never from the staged file, which any program of the user may
+  // rewrite while the run waits. Nothing when this run staged none.
+  void SetParameterFile(std::span<const std::uint8_t> bytes) { parameter_file_ = bytes; }
+  std::optional<std::span<const std::uint8_t>> parameter_file() const { return parameter_file_; }
+
  private:
   std::unordered_map<std::string, std::span<const std::uint8_t>> files_;
+  std::optional<std::span<const std::uint8_t>> parameter_file_;
 };
 
 // Holds a staged file open for reading while sharing only reading, once its content is

@@ -12,6 +12,15 @@ namespace qz::platform {
 // waited for nor kept. False when it could not be started.
 [[nodiscard]] bool StartProcess(std::string_view module_path, std::string_view command_line);
 
+// Starts a program, as StartProcess, for the user of the desktop session. A process that
+// runs elevated (with an administrator's full rights) starts it with the token of the
+// desktop's shell, so that the program runs as the user who sees it, unelevated, rather
+// than with this process's rights. A process that is not elevated, or for which that way
+// is not open (no shell window, a call that fails, a command line longer than the way
+// takes), starts it as StartProcess does. The posix backend has no elevation: there it is
+// StartProcess. False when it could not be started either way.
+[[nodiscard]] bool StartProcessAsTheDesktopUser(std::string_view module_path, std::string_view command_line);
+
 // Suspends the calling thread.
 void SleepMilliseconds(std::uint32_t milliseconds);
 
@@ -29,5 +38,16 @@ struct LocalTime {
 
 // The local date and time of day.
 LocalTime CurrentLocalTime();
+
+// ---- For tests and tools only: the updater itself never asks. ----
+
+// The way the last StartProcessAsTheDesktopUser of this process went.
+enum class StartWay {
+  kNone,                     // none yet
+  kAsThisProcess,            // not elevated: as StartProcess
+  kAsThisProcessAfterRefusal,  // elevated, but the desktop user's way was not open: as StartProcess
+  kAsTheDesktopUser,         // with the token of the desktop's shell
+};
+[[nodiscard]] StartWay LastStartWay();
 
 }  // namespace qz::platform

@@ -1,5 +1,8 @@
 #include "run/update_worker.h"
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "common/update_result.h"
 #include "format/ascii.h"
 #include "format/manifest_format.h"
+#include "format/profile_values.h"
 #include "package/package_constants.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -60,15 +64,23 @@ bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file) {
          (pf::FlushToDisk(file) || pf::FlushToDisk(file));
 }
 
+std::string RelaunchCommandLine(const StagedFiles& staged) {
+  const std::optional<std::span<const std::uint8_t>> embedded = staged.parameter_file();
+  const std::string_view text =
+      embedded ? std::string_view(reinterpret_cast<const char*>(embedded->data()), embedded->size())
+               : std::string_view();
+  return ReadProfileStringFromText(text, kGeneralSection, kCommandKey, kMainExecutableName,
+                                   kCommandLineBufferSize);
+}
+
 namespace {
 
-void RelaunchApplication(const std::string& application_folder,
-                         const std::string& parameter_file) {
-  const std::string command_line =
-      pf::ReadProfileString(kGeneralSection, kCommandKey, kMainExecutableName, kCommandLineBufferSize,
-                            parameter_file);
+// The application comes back as the user who sees the desktop, not with the rights the
+// updater was given (they may even be another account's), and with the command line the
+// package embedded.
+void RelaunchApplication(const std::string& application_folder, const StagedFiles& staged) {
   // The command line never chooses the program: that is always the main executable.
-  if (!pf::StartProcess(MainExecutablePath(application_folder), command_line)) {
+  if (!pf::StartProcessAsTheDesktopUser(MainExecutablePath(application_folder), RelaunchCommandLine(staged))) {
     ShowTextMessage(TextId::kCannotLaunch, pf::MessageStyle::kOk);
   }
 }
@@ -102,7 +114,7 @@ unsigned long UpdateWorker(void* run_state) {
     // A journal that stays is finished by the next run.
     static_cast<void>(CloseCompletedJournal(run.folders.application, WalkedFolders(run.folders)));
   }
-  RelaunchApplication(run.folders.application, parameter_file);
+  RelaunchApplication(run.folders.application, run.staged);
   pf::SleepMilliseconds(kSettleMilliseconds);
   run.flags.finish_state.set(kFinishStateDone);
   return 0;

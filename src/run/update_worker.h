@@ -1,9 +1,11 @@
 // The update worker: the one thread that changes the installation.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/update_result.h"
+#include "package/staged_files.h"
 
 namespace qz {
 
@@ -22,6 +24,13 @@ unsigned long UpdateWorker(void* run_state);
 // fails tried once more. False when it is not on the disk: whatever would record it again
 // (the journal of a completed update) must then stay.
 [[nodiscard]] bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file);
+
+// The command line the application is started again with: [General] "Command" of the
+// parameter file as this run embedded it (`staged`), read as the system reads a profile
+// file, "Orvane7.exe" when it is missing, at most 1999 characters. Never the staged file,
+// which any program of the user may have rewritten since staging; the default when this
+// run staged no parameter file.
+std::string RelaunchCommandLine(const StagedFiles& staged);
 
 // Deletes every plain file of the work folder (which ends in "\") but the parameter file;
 // nothing when the work folder is a link or a reparse point.

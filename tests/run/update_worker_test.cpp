@@ -103,5 +103,34 @@ TEST(UpdateWorker, LeavesTheBackupFolderAloneWithoutBackups) {
   EXPECT_EQ(Status(inst, "CurStat"), "3");
 }
 
+// The application's command line is the parameter file's as the updater embedded it: the
+// staged file lies in the user's temporary folder, where any program of the user may
+// rewrite or remove it while the updater waits at its question.
+TEST(RelaunchCommandLine, IsTheEmbeddedParameterFilesWhateverTheStagedFileHolds) {
+  const std::string long_command = "Orvane7.exe " + std::string(2500, 'a');
+  const struct {
+    const char* what;
+    std::string embedded;  // "\n" becomes CR LF; none staged when empty
+    std::string expected;
+  } cases[] = {
+      {"a command", "[General]\nCommand=Orvane7.exe /fromupdate \"two words\"\n",
+       "Orvane7.exe /fromupdate \"two words\""},
+      {"no command", "[Build]\nversion=391\n[General]\n", "Orvane7.exe"},
+      {"quoted, as the system reads it", "[general]\ncommand = \"Orvane7.exe /q\"\n", "Orvane7.exe /q"},
+      {"cut to 1999 characters", "[General]\nCommand=" + long_command + "\n", long_command.substr(0, 1999)},
+      {"no parameter file staged", "", "Orvane7.exe"},
+  };
+  const std::string rewritten = "[General]\r\nCommand=Orvane7.exe /injected\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation inst;
+    if (!c.embedded.empty()) inst.WriteParameterFile(c.embedded);
+    WriteText(inst.Work("QZUpdate.ini"), rewritten);
+    EXPECT_EQ(RelaunchCommandLine(inst.run.staged), c.expected);
+    ASSERT_TRUE(pf::DeleteFile(inst.Work("QZUpdate.ini")));
+    EXPECT_EQ(RelaunchCommandLine(inst.run.staged), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace qz::test

@@ -67,9 +67,9 @@ class NativeInstallation : public Installation {
     return run;
   }
 
-  bool StartHeldAtQuestion(const std::vector<std::string>& answers) override {
+  bool StartHeldAtQuestion(const std::vector<std::string>& answers, Updater updater) override {
     held_answers_ = Input(answers);
-    started_ = StartProgram({UpdaterProgram(Updater::kDemo)}, Environment(), "", std::chrono::seconds(90),
+    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), "", std::chrono::seconds(90),
                             InputEnd::kOpen, "", mounted_read_only.string());
     return WaitForOutput(started_, kQuestionText);
   }
@@ -191,9 +191,9 @@ class WindowsInstallation : public Installation {
 
   void Start(const std::vector<std::string>& answers) override { Start(answers, Updater::kDemo); }
 
-  bool StartHeldAtQuestion(const std::vector<std::string>& answers) override {
+  bool StartHeldAtQuestion(const std::vector<std::string>& answers, Updater updater) override {
     std::ofstream(HoldFile()) << "hold";
-    Start(answers, Updater::kDemo, HoldFile());
+    Start(answers, updater, HoldFile());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (std::chrono::steady_clock::now() < deadline) {
       std::ifstream record(record_);

@@ -48,10 +48,10 @@ class Installation {
   // Starts the updater without waiting (answers as for Run); Wait collects it.
   virtual void Start(const std::vector<std::string>& answers) = 0;
   virtual UpdaterRun Wait() = 0;
-  // Starts the demo updater and returns once it shows its first question, which it
-  // answers (with `answers`, as Start) only after ReleaseAnswers: a scenario acts while the
-  // updater waits. False when the question did not come.
-  virtual bool StartHeldAtQuestion(const std::vector<std::string>& answers) = 0;
+  // Starts an updater (the demo's unless told) and returns once it shows its first
+  // question, which it answers (with `answers`, as Start) only after ReleaseAnswers: a
+  // scenario acts while the updater waits. False when the question did not come.
+  virtual bool StartHeldAtQuestion(const std::vector<std::string>& answers, Updater updater = Updater::kDemo) = 0;
   virtual void ReleaseAnswers() = 0;
 
   // The demo updater of this build, as it was built, and a run of a copy of it that lies

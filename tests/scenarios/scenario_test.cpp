@@ -999,6 +999,26 @@ TEST_P(WindowsScenario, ASignedUpdaterStartedFromADownloadFolderLoadsNoLibraryPl
   EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
 }
 
+// Another program of the user rewrites the staged parameter file's command line while the
+// updater waits at its question: the application is still started with the arguments the
+// package embedded, never with the injected ones.
+TEST_P(Scenario, TheApplicationIsStartedWithTheEmbeddedCommandLineWhateverTheStagedFileSays) {
+  ASSERT_TRUE(installation->StartHeldAtQuestion({"No"}, Updater::kRelaunchCommand));
+  const std::string staged = ReadFile(work / "QZUpdate.ini");
+  const std::string command = "Command=Orvane7.exe /fromupdate \"two words\"";
+  ASSERT_NE(staged.find(command), std::string::npos) << staged;
+  std::string rewritten = staged;
+  rewritten.replace(rewritten.find(command), command.size(), "Command=Orvane7.exe /injected \"by another\"");
+  WriteFile(work / "QZUpdate.ini", rewritten);
+  installation->ReleaseAnswers();
+  const UpdaterRun run = installation->Wait();
+  KeepMessages(run);
+  EXPECT_EQ(run.messages, std::vector<std::string>{kBackupQuestion}) << run.terminal;
+  EXPECT_EQ(ReadFile(app / "Readme.txt"),
+            ReadFile(fs::path(QZ_SOURCE_DIR) / "tests/scenarios/relaunch_command_package/Readme.txt"));
+  EXPECT_EQ(ReportedArguments(Report()), (std::vector<std::string>{"/fromupdate", "two words"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, NativeScenario, ::testing::Values(Build::kNative), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsScenario, ::testing::Values(Build::kWindows), BuildName);

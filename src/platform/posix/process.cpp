@@ -15,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -154,6 +155,20 @@ bool StartProcess(std::string_view module_path, std::string_view command_line) {
   }
   return true;
 }
+
+namespace {
+std::atomic<StartWay> last_start_way{StartWay::kNone};
+}  // namespace
+
+// The host has no elevation: a program is started as this process's user.
+bool StartProcessAsTheDesktopUser(std::string_view module_path, std::string_view command_line) {
+  // Counted once, as one start, at StartProcess's fault point.
+  const bool started = StartProcess(module_path, command_line);
+  last_start_way = StartWay::kAsThisProcess;
+  return started;
+}
+
+StartWay LastStartWay() { return last_start_way; }
 
 void SleepMilliseconds(std::uint32_t milliseconds) {
   timespec delay{static_cast<time_t>(milliseconds / 1000),

@@ -68,8 +68,10 @@ UpdateResult Installation::Walk() {
                         .build = kPackageBuild});
 }
 
-void Installation::WriteParameterFile(std::string_view text) const {
-  WriteText(Work("QZUpdate.ini"), WithCrLf(text));
+void Installation::WriteParameterFile(std::string_view text) {
+  const Bytes& bytes = embedded_.emplace_back(ToBytes(WithCrLf(text)));
+  WriteBytes(Work("QZUpdate.ini"), bytes);
+  run.staged.SetParameterFile(bytes);
 }
 
 void Installation::WriteChunk(std::string_view name, const Bytes& content) {

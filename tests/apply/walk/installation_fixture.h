@@ -32,8 +32,8 @@ class Installation {
   // Writes the manifest "temp1.cab"; every "\n" of the text becomes CR LF. Staged: the
   // walk takes it for the embedded one.
   void WriteManifest(std::string_view text);
-  // Writes the parameter file "QZUpdate.ini" the same way.
-  void WriteParameterFile(std::string_view text) const;
+  // Writes the parameter file "QZUpdate.ini" the same way, staged as the embedded one.
+  void WriteParameterFile(std::string_view text);
   // Writes a staged chunk, SZDD-compressed, and stages it as the split would.
   void WriteChunk(std::string_view name, const Bytes& content);
   // Writes and stages a chunk's bytes as they are.

@@ -55,5 +55,17 @@ TEST(StartProcess, RunsAScriptWithoutItsRunBitThroughItsInterpreter) {
   EXPECT_EQ(WaitForText(folder / "args.txt"), "/open\ntwo words\na\"b\n");
 }
 
+// The host has no elevation: the application is started as the updater's user, the same way.
+TEST(StartProcessAsTheDesktopUser, StartsAsStartProcessDoes) {
+  ScratchFolder folder;
+  WriteText(folder / "Orvane7.exe",
+            "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+            "for a in \"$@\"; do echo \"$a\"; done > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n");
+  ASSERT_TRUE(pf::StartProcessAsTheDesktopUser(folder / "Orvane7.exe", R"(Orvane7.exe /fromupdate "two words")"));
+  EXPECT_EQ(WaitForText(folder / "args.txt"), "/fromupdate\ntwo words\n");
+  EXPECT_EQ(pf::LastStartWay(), pf::StartWay::kAsThisProcess);
+  EXPECT_FALSE(pf::StartProcessAsTheDesktopUser(folder / "Missing.exe", "Missing.exe"));
+}
+
 }  // namespace
 }  // namespace qz::test
