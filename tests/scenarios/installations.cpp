@@ -107,7 +107,7 @@ class NativeInstallation : public Installation {
                      const fs::path& current_folder, const std::vector<std::string>& environment) override {
     std::vector<std::string> variables = Environment();
     variables.insert(variables.end(), environment.begin(), environment.end());
-    started_ = StartProgram({program.string()}, variables, Input(answers), std::chrono::seconds(90),
+    started_ = StartProgram(WithArguments(program.string()), variables, Input(answers), std::chrono::seconds(90),
                             InputEnd::kClosed, current_folder.string(), mounted_read_only.string());
     return Wait();
   }
@@ -233,7 +233,7 @@ class WindowsInstallation : public Installation {
 
   UpdaterRun RunCopy(const fs::path& program, const std::vector<std::string>& answers,
                      const fs::path& current_folder, const std::vector<std::string>& environment) override {
-    StartDriver(program, answers, {}, environment, current_folder);
+    StartDriver(program, answers, {}, environment, current_folder, arguments);
     return Wait();
   }
 

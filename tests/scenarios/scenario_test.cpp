@@ -1092,6 +1092,30 @@ TEST_P(QuietScenario, EachRefusalHasItsExitCodeAndLine) {
   ExpectUntouched();
 }
 
+// A volume that fills up during the walk (the arming test updater fails every copy with
+// 112, the disk full, so the first backup copy fails): the update is undone, and the
+// unattended run ends with 13, its lines in RegLog.txt.
+TEST_P(QuietScenario, AVolumeThatFillsUpEndsWithItsOwnCode) {
+  const fs::path updater = installation->build / (GetParam() == Build::kNative ? "qzupdate_faults" : "QZUpdateFaults.exe");
+  const fs::path log = installation->temp() / "RegLog.txt";
+  installation->arguments = {"/quiet", "/backup"};
+  const UpdaterRun run = installation->RunCopy(updater, {}, {}, {"QZ_FAULT=copy:1:always:112"});
+  installation->arguments.clear();
+  KeepMessages(run);
+  EXPECT_EQ(run.exit_code, 13) << run.terminal;
+  EXPECT_EQ(run.messages, std::vector<std::string>{}) << run.terminal;
+  const std::string logged = ReadFile(log);
+  EXPECT_EQ(logged.rfind(kQuietLine + kBackupQuestion + " [Yes]\r\nError Updating File: ", 0), 0u) << logged;
+  const std::string last = kQuietLine +
+                           "Orvane Updater: There is not enough free disk space for the update. Nothing was changed.\r\n";
+  EXPECT_TRUE(logged.size() > last.size() && logged.substr(logged.size() - last.size()) == last) << logged;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-112\r\n");
+  Report();  // the application started again has ended once it reports
+  fs::remove(app / "Orvane7.report.txt");
+  std::map<std::string, std::string> now = Tree(app);
+  for (const auto& [name, content] : installed) EXPECT_TRUE(now[name] == content) << name << " changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, NativeScenario, ::testing::Values(Build::kNative), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsScenario, ::testing::Values(Build::kWindows), BuildName);
