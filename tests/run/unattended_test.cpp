@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/messages.h"
+#include "common/product.h"
 #include "common/texts.h"
+#include "helper_process.h"
 #include "installation_fixture.h"
 #include "platform/files.h"
 #include "recording_ui.h"
+#include "run/preflight.h"
 #include "run/run_outcome.h"
 #include "run/unattended.h"
 
@@ -88,6 +91,24 @@ TEST(RunOutcome, EachResultOfTheWalkHasItsExitCode) {
   for (const auto& [result, code] : cases) {
     EXPECT_EQ(ExitCodeOf(OutcomeOf(result)), code) << static_cast<int>(result);
   }
+}
+
+// An unattended run waits for the application at most its limit: a start-up mutex that
+// another process (the application starting) holds past it is an application that runs,
+// told as the guard tells it. Nothing is held afterwards, so nothing of the work folder
+// is touched either.
+TEST(Preflight, AStartUpMutexHeldPastTheLimitIsAnApplicationThatRuns) {
+  HelperProcess starting({std::string(kStartUpMutexName), ""}, HelperEnding::kLetGo);
+  ASSERT_TRUE(starting.WaitUntilHolding());
+  RecordingUi::Reset();
+  RunState run;
+  run.wait_limit = 200;
+  EXPECT_FALSE(PreflightAndStage(run).has_value());
+  EXPECT_EQ(run.outcome.get(), RunOutcome::kApplicationRunning);
+  EXPECT_FALSE(run.startup_mutex.valid());
+  EXPECT_EQ(RecordingUi::Shown(),
+            (std::vector<ShownMessage>{
+                {"Error", "Please Quit Orvane before running this Updater", pf::MessageStyle::kOk}}));
 }
 
 }  // namespace
