@@ -44,10 +44,10 @@ bool RecordInWorkFolder(UpdateResult result) {
 
 // What the recovery of an interrupted update leaves this run to do.
 enum class Finished {
-  kGoOn,            // nothing was left, or everything is finished
-  kJournalStays,    // a completed update's journal stays: no walk may begin
+  kGoOn,               // nothing was left, or everything is finished
+  kJournalStays,       // a completed update's journal stays: no walk may begin
   kApplicationHeldOn,  // the application did not let go in time: nothing was moved
-  kStop,            // the run must change nothing; the user and the client have been told
+  kStop,               // the run must change nothing; the user and the client have been told
 };
 
 // An update that was cut off (a crash, a power failure) is finished before anything else:
