@@ -362,7 +362,7 @@ bool CloseCompletedJournal(std::string_view application_folder, const std::vecto
 
 Recovery RecoverInterruptedUpdate(std::string_view application_folder, const std::vector<std::string>& folders,
                                   const std::function<bool()>& record_completion,
-                                  const std::function<void()>& before_moving) {
+                                  const std::function<bool()>& before_moving) {
   const std::string journal = JournalPath(application_folder);
   const JournalContent content = ReadJournalRetried(journal, folders);
   switch (content.state) {
@@ -373,7 +373,7 @@ Recovery RecoverInterruptedUpdate(std::string_view application_folder, const std
     case JournalState::kRead: break;
   }
   // Nothing moves while the application may still hold the files.
-  if (before_moving) before_moving();
+  if (before_moving && !before_moving()) return Recovery::kApplicationHeldOn;
   if (!IsCommitted(content.lines)) {
     return RollBackLines(content.lines, journal) ? Recovery::kNothingLeft : Recovery::kNotPutBack;
   }

@@ -145,11 +145,14 @@ enum class Recovery {
                            // an original it replaced would not go, or its outcome could not
                            // be recorded on the disk; the journal stays for the next run
   kDamaged,                // the journal is not one this updater wrote: nothing was changed
+  kApplicationHeldOn,      // `before_moving` gave up waiting for the application: nothing
+                           // was changed, and the journal stays for the next run
 };
 
 // Finishes what an interrupted update began, before anything else of a new run. Once the
 // journal is read and sound, and before anything moves, `before_moving` is called (the run
-// waits there for the application to let go of its files). With the journal of an update
+// waits there for the application to let go of its files; false when it gave up waiting,
+// and nothing moves). With the journal of an update
 // that had not completed, every original it lists is put back and what the update left
 // beside its destinations is removed; with the journal of one that had completed, its
 // originals go (each one found is noted in "RegLog.txt" of the temporary folder, removed or
@@ -165,6 +168,6 @@ enum class Recovery {
 [[nodiscard]] Recovery RecoverInterruptedUpdate(std::string_view application_folder,
                                                 const std::vector<std::string>& folders,
                                                 const std::function<bool()>& record_completion,
-                                                const std::function<void()>& before_moving = {});
+                                                const std::function<bool()>& before_moving = {});
 
 }  // namespace qz

@@ -1,5 +1,6 @@
 #include "common/texts.h"
 
+#include "common/messages.h"
 #include "common/product.h"
 #include "platform/resources.h"
 
@@ -10,11 +11,11 @@ std::string LoadText(TextId id, std::size_t buffer_size) {
 }
 
 platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style) {
-  return platform::ShowMessage(LoadText(text), LoadText(TextId::kCaption), style);
+  return ShowUserMessage(LoadText(text), LoadText(TextId::kCaption), style);
 }
 
 void ShowRegistrationWarning(std::string_view text) {
-  platform::ShowMessage(text, kRegistrationErrorCaption, platform::MessageStyle::kOkWarning);
+  ShowUserMessage(text, kRegistrationErrorCaption, platform::MessageStyle::kOkWarning);
 }
 
 }  // namespace qz

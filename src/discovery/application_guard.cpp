@@ -13,8 +13,10 @@ namespace {
 constexpr std::size_t kClassNameCount = 255;
 }  // namespace
 
-bool IsApplicationRunning(pf::MutexHandle& startup_mutex) {
-  startup_mutex = TakeStartUpMutex();
+bool IsApplicationRunning(pf::MutexHandle& startup_mutex, WaitLimit limit) {
+  const std::optional<pf::MutexHandle> taken = TakeStartUpMutex(limit);
+  if (!taken) return true;  // it did not let go in time
+  startup_mutex = *taken;
   return FindApplicationWindow().valid();
 }
 

@@ -8,6 +8,7 @@
 
 #include "format/signed_byte_sum.h"
 #include "common/installation_data_block.h"
+#include "common/messages.h"
 #include "common/product.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -32,7 +33,7 @@ constexpr std::string_view kInstallationDataError = "Installation Data Error.";
 constexpr std::string_view kUnknownVersion = "Unknown Orvane Version.";
 
 InstalledBuild Refuse(std::string_view text) {
-  pf::ShowMessage(text, kOrvaneErrorCaption, pf::MessageStyle::kOk);
+  ShowUserMessage(text, kOrvaneErrorCaption, pf::MessageStyle::kOk);
   return {};
 }
 

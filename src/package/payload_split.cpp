@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/messages.h"
 #include "common/product.h"
 #include "format/payload.h"
 #include "package/package_constants.h"
@@ -16,7 +17,7 @@ namespace pf = qz::platform;
 namespace {
 
 void ShowSplitError(std::string_view text) {
-  pf::ShowMessage(text, kPatchCaption, pf::MessageStyle::kOk);
+  ShowUserMessage(text, kPatchCaption, pf::MessageStyle::kOk);
 }
 
 void StartProgress(ProgressState& progress) {

@@ -30,10 +30,15 @@ enum class WaitResult {
   kAcquired,   // the calling thread owns the mutex now
   kAbandoned,  // it owns it now, taken over from an owner that ended without releasing it
   kFailed,     // the wait failed (an invalid handle); nothing is owned
+  kTimedOut,   // the time given ran out while another thread owned it; nothing is owned
 };
 
 // Waits, with no time-out, until the calling thread owns the mutex.
 [[nodiscard]] WaitResult WaitForMutex(MutexHandle mutex);
+
+// Waits as WaitForMutex does, but at most `milliseconds` (WaitForSingleObject with a
+// time-out): kTimedOut when another thread still owns the mutex then.
+[[nodiscard]] WaitResult WaitForMutexAtMost(MutexHandle mutex, std::uint32_t milliseconds);
 
 // Gives back one hold of the calling thread. False when the thread does not own the mutex
 // (LastError() is 288, ERROR_NOT_OWNER) or the handle is invalid.

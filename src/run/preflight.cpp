@@ -7,6 +7,7 @@
 #include "apply/change_journal.h"
 #include "apply/manifest_entries.h"
 #include "apply/update_log.h"
+#include "common/messages.h"
 #include "common/product.h"
 #include "common/text.h"
 #include "common/texts.h"
@@ -43,9 +44,10 @@ bool RecordInWorkFolder(UpdateResult result) {
 
 // What the recovery of an interrupted update leaves this run to do.
 enum class Finished {
-  kGoOn,            // nothing was left, or everything is finished
-  kJournalStays,    // a completed update's journal stays: no walk may begin
-  kStop,            // the run must change nothing; the user and the client have been told
+  kGoOn,               // nothing was left, or everything is finished
+  kJournalStays,       // a completed update's journal stays: no walk may begin
+  kApplicationHeldOn,  // the application did not let go in time: nothing was moved
+  kStop,               // the run must change nothing; the user and the client have been told
 };
 
 // An update that was cut off (a crash, a power failure) is finished before anything else:
@@ -53,20 +55,22 @@ enum class Finished {
 // backups this run makes are of the originals. The recovery waits for the application's
 // running mutex before it moves anything, as the start-up sequence does later before the
 // walk: an application that has closed its window may still hold its files.
-Finished FinishInterruptedUpdate() {
+Finished FinishInterruptedUpdate(RunState& run) {
   UpdateFolders folders;
   if (!DiscoverFolders(folders) || folders.application.empty()) return Finished::kGoOn;
   const Recovery recovery = RecoverInterruptedUpdate(
       folders.application, WalkedFolders(folders),
       // A completed update whose outcome the interrupted run may not have recorded.
       [] { return RecordInWorkFolder(UpdateResult::kComplete); },
-      [] { WaitForApplicationMutex(kRunningMutexName); });
+      [&run] { return WaitForApplicationMutex(kRunningMutexName, run.wait_limit); });
   switch (recovery) {
     case Recovery::kNothingLeft: return Finished::kGoOn;
     // The installation is the completed update's, and its success stays recorded; what it
     // left is noted in RegLog.txt and tidied by a later run.
     case Recovery::kCompletedJournalStays: return Finished::kJournalStays;
+    case Recovery::kApplicationHeldOn: return Finished::kApplicationHeldOn;
     case Recovery::kDamaged:
+      run.outcome.set(RunOutcome::kJournalDamaged);
       // A journal that names what no update of this installation changes needs a person:
       // undoing it could only move files the update never touched.
       ShowTextMessage(TextId::kJournalDamaged, pf::MessageStyle::kOk);
@@ -76,6 +80,7 @@ Finished FinishInterruptedUpdate() {
   }
   // The journal and every original it names stay for the next run; staging this one
   // would only meet them in its walk.
+  run.outcome.set(RunOutcome::kUndoIncomplete);
   ShowTextMessage(TextId::kEarlierUpdateNotFinished, pf::MessageStyle::kOk);
   static_cast<void>(RecordInWorkFolder(UpdateResult::kUndoIncomplete));  // stops either way
   return Finished::kStop;
@@ -125,21 +130,30 @@ std::span<const AcceptedBaseBuild> PackageBaseBuilds() {
 
 }  // namespace
 
-std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
-  const bool running = IsApplicationRunning(startup_mutex);
+void TellApplicationRunning() {
+  ShowUserMessage("Please Quit Orvane before running this Updater", kErrorCaption, pf::MessageStyle::kOk);
+}
+
+std::optional<StagedPackage> PreflightAndStage(RunState& run) {
+  pf::MutexHandle& startup_mutex = run.startup_mutex;
+  const bool running = IsApplicationRunning(startup_mutex, run.wait_limit);
   // From here on the start-up mutex is this run's: a run that stops without an outcome of
   // its own leaves none of an earlier run's to be read.
-  const auto refuse = [&startup_mutex] {
+  const auto refuse = [&run, &startup_mutex](RunOutcome outcome) {
+    run.outcome.set(outcome);
     ForgetEarlierOutcome(startup_mutex);
     return std::nullopt;
   };
   if (running) {
-    pf::ShowMessage("Please Quit Orvane before running this Updater", kErrorCaption,
-                    pf::MessageStyle::kOk);
-    return refuse();
+    TellApplicationRunning();
+    return refuse(RunOutcome::kApplicationRunning);
   }
-  const Finished finished = FinishInterruptedUpdate();
+  const Finished finished = FinishInterruptedUpdate(run);
   if (finished == Finished::kStop) return std::nullopt;
+  if (finished == Finished::kApplicationHeldOn) {
+    TellApplicationRunning();
+    return refuse(RunOutcome::kApplicationRunning);
+  }
   const InstalledBuild installed =
       VerifyBaseBuild(pf::ReadRegistryValue, PackageBaseBuilds(), kPackageUpdatedSum);
   switch (installed.kind) {
@@ -147,18 +161,19 @@ std::optional<StagedPackage> PreflightAndStage(pf::MutexHandle& startup_mutex) {
       // Recorded before the user is told: a client that ends the run at the message still
       // reads it. When it cannot be recorded, no earlier run's outcome stands in for it.
       if (!RecordAlreadyUpdated()) ForgetEarlierOutcome(startup_mutex);
+      run.outcome.set(RunOutcome::kComplete);
       ShowTextMessage(TextId::kAlreadyUpdated, pf::MessageStyle::kOk);
       return std::nullopt;
-    case InstalledBuildKind::kRefused: return refuse();
+    case InstalledBuildKind::kRefused: return refuse(RunOutcome::kUnknownBuild);
     case InstalledBuildKind::kAccepted: break;
   }
   if (finished == Finished::kJournalStays) {
     // The walk could not begin beside the earlier update's journal.
     ShowTextMessage(TextId::kEarlierUpdateLeftovers, pf::MessageStyle::kOk);
-    return refuse();
+    return refuse(RunOutcome::kNotBegun);
   }
   std::optional<StagedPackage> staged = StagePackage(installed.variant_number);
-  if (!staged) return refuse();
+  if (!staged) return refuse(RunOutcome::kDamagedPackage);
   return staged;
 }
 

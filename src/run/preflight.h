@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "package/staging.h"
-#include "platform/named_mutex.h"
+#include "run/run_state.h"
 
 namespace qz {
 
@@ -16,8 +16,13 @@ namespace qz {
 // build is told so, and "CurStat" 3 recorded); then stages the package of the build's
 // variant. A run that stops here without an outcome of its own removes the work folder's
 // parameter file, so that an earlier run's [Status] is never read as this one's. The
-// start-up mutex that the guard takes is handed back in `startup_mutex` whatever the
-// outcome: the caller keeps it until the process ends. Nothing when the run must stop.
-std::optional<StagedPackage> PreflightAndStage(platform::MutexHandle& startup_mutex);
+// start-up mutex that the guard takes is handed back in `run.startup_mutex` whatever the
+// outcome: the caller keeps it until the process ends. The waits for the application last
+// at most `run.wait_limit`; one that runs out counts as the application running. Nothing
+// when the run must stop, with `run.outcome` saying why.
+std::optional<StagedPackage> PreflightAndStage(RunState& run);
+
+// Tells the user that the application runs and must be closed first.
+void TellApplicationRunning();
 
 }  // namespace qz

@@ -11,11 +11,13 @@
 #include "common/progress_state.h"
 #include "common/shared_value.h"
 #include "common/update_folders.h"
+#include "discovery/application_mutexes.h"
 #include "package/staged_files.h"
 #include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
 #include "progress/progress_dialog.h"
+#include "run/run_outcome.h"
 
 namespace qz {
 
@@ -44,6 +46,11 @@ struct RunState {
   // The application's start-up mutex, owned by the main thread from the running-application
   // guard until the process ends; never closed.
   platform::MutexHandle startup_mutex;
+  // How long the waits for the application may last: without end, unless the run is
+  // unattended.
+  WaitLimit wait_limit = kNoWaitLimit;
+  // What the run came to: set where it stops, and by the worker from the walk's result.
+  SharedValue<RunOutcome> outcome{RunOutcome::kNotBegun};
 };
 
 // The one run of this process: it outlives the worker thread, which is never joined.

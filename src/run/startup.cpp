@@ -17,6 +17,7 @@
 #include "run/backup_folder.h"
 #include "run/preflight.h"
 #include "run/run_state.h"
+#include "run/unattended.h"
 #include "run/update_worker.h"
 
 namespace qz {
@@ -96,14 +97,20 @@ bool RunStagedUpdate(RunState& run, StagedPackage& staged) {
   }
   run.progress.total_entries.set(total);
   if (total <= 0) {
+    run.outcome.set(RunOutcome::kDamagedPackage);
     ShowText(TextId::kNoFiles);
     return false;
   }
 
   SetStatusText(run, pf::ReadProfileString(kGeneralSection, kWaitingMessageKey, LoadText(TextId::kWaiting),
                                            kStatusTextBufferSize, run.manifest_path));
-  WaitForApplicationMutex(kStartUpMutexName);
-  WaitForApplicationMutex(kRunningMutexName);
+  // The guard's start-up mutex is this thread's: the first wait passes at once.
+  if (!WaitForApplicationMutex(kStartUpMutexName, run.wait_limit) ||
+      !WaitForApplicationMutex(kRunningMutexName, run.wait_limit)) {
+    run.outcome.set(RunOutcome::kApplicationRunning);
+    TellApplicationRunning();
+    return false;
+  }
   SetStatusText(run, LoadText(TextId::kUpdating));
 
   if (ShowTextMessage(TextId::kBackupQuestion, pf::MessageStyle::kYesNo) ==
@@ -121,14 +128,20 @@ bool RunStagedUpdate(RunState& run, StagedPackage& staged) {
 
 }  // namespace
 
-int RunUpdater() {
+int RunUpdater(const RunSwitches& switches) {
   RunState& run = TheRun();
-  std::optional<StagedPackage> staged = PreflightAndStage(run.startup_mutex);
-  if (!staged) return 0;
+  if (switches.quiet) {
+    // Lives as long as the process: the worker, never joined, may still report.
+    static UnattendedMessages unattended(switches.backup);
+    RouteMessages(&unattended);
+    run.wait_limit = kUnattendedWaitMilliseconds;
+  }
+  std::optional<StagedPackage> staged = PreflightAndStage(run);
   // A run that stops before the worker starts removes what it staged (the worker removes
   // it after the walk), all but the parameter file, which an outside client reads.
-  if (!RunStagedUpdate(run, *staged)) CleanWorkFolder(WorkFolderPath());
-  return 0;
+  if (staged && !RunStagedUpdate(run, *staged)) CleanWorkFolder(WorkFolderPath());
+  // Only an unattended run tells its outcome by its exit code.
+  return switches.quiet ? ExitCodeOf(run.outcome.get()) : 0;
 }
 
 }  // namespace qz

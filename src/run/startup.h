@@ -7,11 +7,13 @@
 
 #include "common/shared_value.h"
 #include "run/run_state.h"
+#include "run/unattended.h"
 
 namespace qz {
 
-// Runs the updater; the process's exit code is always 0.
-int RunUpdater();
+// Runs the updater; the process's exit code: always 0, unless the switches ask for an
+// unattended run, which ends with its outcome's code (run_outcome.h).
+int RunUpdater(const RunSwitches& switches);
 
 // The run's starting values, set just before the installed folders are read: the finish
 // state running, the current and total entries 0, the count line's format (string 101).

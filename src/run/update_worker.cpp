@@ -107,6 +107,7 @@ unsigned long UpdateWorker(void* run_state) {
                                              .backup_enabled = run.flags.backup_enabled,
                                              .current_entry = run.progress.current_entry,
                                              .build = kPackageBuild});
+  run.outcome.set(OutcomeOf(result));
   CleanWorkFolder(run.folders.work);
   // Only once the outcome is recorded, and on the disk, may the journal of a completed
   // update go: until then the next run records it on recovery.

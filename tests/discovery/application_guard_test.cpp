@@ -123,7 +123,8 @@ TEST_F(GuardTest, WaitsUntilAnotherProcessLetsGoOfTheStartUpMutex) {
 TEST_F(GuardTest, StartUpWaitOnTheGuardsMutexPassesAndLeavesTheGuardsHold) {
   OwnerThread updater_main_thread;
   ASSERT_FALSE(RunGuard(updater_main_thread));
-  updater_main_thread.Run([] { WaitForApplicationMutex(kStartUpMutexName); });
+  EXPECT_TRUE(updater_main_thread.Run([] { return WaitForApplicationMutex(kStartUpMutexName, 0); }))
+      << "the thread that owns the mutex must pass at once, limit or none";
   // Exactly the guard's hold is left: one release gives it back, a second finds none.
   EXPECT_TRUE(updater_main_thread.Run([this] { return pf::ReleaseMutex(startup_mutex); }));
   EXPECT_FALSE(updater_main_thread.Run([this] { return pf::ReleaseMutex(startup_mutex); }));
@@ -133,7 +134,7 @@ TEST(ApplicationMutexWaitTest, PassesAMutexThatNobodyHoldsAndKeepsNoHold) {
   const std::string name = "QZTest.free." + std::to_string(std::random_device()());
   const pf::MutexHandle observer = pf::CreateOrOpenMutex(name);
   ASSERT_TRUE(observer.valid());
-  WaitForApplicationMutex(name);
+  EXPECT_TRUE(WaitForApplicationMutex(name));
   EXPECT_FALSE(pf::ReleaseMutex(observer)) << "the wait left a hold behind";
   OwnerThread other;
   EXPECT_EQ(other.Run([&] { return pf::WaitForMutex(observer); }), pf::WaitResult::kAcquired);
@@ -148,8 +149,7 @@ TEST(ApplicationMutexWaitTest, WaitsWhileAnotherProcessHoldsTheRunningMutex) {
     std::atomic<bool> application_told_to_end{false};
     OwnerThread updater_main_thread;
     std::future<int> returned_after_end = updater_main_thread.Start([&] {
-      WaitForApplicationMutex(kRunningMutexName);
-      return application_told_to_end ? 1 : 0;
+      return WaitForApplicationMutex(kRunningMutexName) && application_told_to_end ? 1 : 0;
     });
     ASSERT_TRUE(WaitUntilThreadsWaitForMutexes(1)) << "the wait never began";
     EXPECT_TRUE(StillRunning(returned_after_end)) << "the wait went on while the mutex was held";
@@ -157,6 +157,39 @@ TEST(ApplicationMutexWaitTest, WaitsWhileAnotherProcessHoldsTheRunningMutex) {
     application.End();
     EXPECT_EQ(returned_after_end.get(), 1);
   }
+}
+
+// An unattended run waits for the application at most a while. With a limit, the waits
+// give up while another process still holds the mutex, hold nothing afterwards (the
+// application takes its mutex as usual once the updater has gone), and pass at once, or
+// once it lets go, as without one.
+TEST(ApplicationMutexWaitTest, ALimitedWaitGivesUpWhileTheApplicationHoldsOn) {
+  static constexpr std::uint32_t kLimit = 300;
+  HelperProcess application({std::string(kRunningMutexName), ""}, HelperEnding::kLetGo);
+  HelperProcess starting({std::string(kStartUpMutexName), ""}, HelperEnding::kLetGo);
+  ASSERT_TRUE(application.WaitUntilHolding());
+  ASSERT_TRUE(starting.WaitUntilHolding());
+  OwnerThread updater_main_thread;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(updater_main_thread.Run([] { return WaitForApplicationMutex(kRunningMutexName, kLimit); }));
+  EXPECT_FALSE(updater_main_thread.Run([] { return TakeStartUpMutex(kLimit).has_value(); }))
+      << "a start-up mutex held elsewhere was taken";
+  pf::MutexHandle startup_mutex;
+  EXPECT_TRUE(updater_main_thread.Run([&] { return IsApplicationRunning(startup_mutex, kLimit); }))
+      << "a start-up mutex held past the limit is an application that runs";
+  EXPECT_FALSE(startup_mutex.valid());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3 * kLimit));
+  EXPECT_EQ(pf::ThreadsWaitingForMutexes(), 0);
+
+  application.End();
+  starting.End();
+  EXPECT_TRUE(updater_main_thread.Run([] { return WaitForApplicationMutex(kRunningMutexName, kLimit); }));
+  std::optional<pf::MutexHandle> taken;
+  updater_main_thread.Run([&] { taken = TakeStartUpMutex(kLimit); });
+  ASSERT_TRUE(taken.has_value());
+  EXPECT_TRUE(taken->valid());
+  EXPECT_TRUE(updater_main_thread.Run([&] { return pf::ReleaseMutex(*taken); }));
+  pf::CloseMutex(*taken);
 }
 
 }  // namespace

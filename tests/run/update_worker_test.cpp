@@ -77,6 +77,7 @@ TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {
 
   EXPECT_EQ(Status(inst, "CurStat"), "4");
   EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
+  EXPECT_EQ(inst.run.outcome.get(), RunOutcome::kIncompleteUndone);
   EXPECT_EQ(ReadText(inst.Backup("Log.txt")).rfind("Build:0\r\n", 0), 0u);
 
   inst.run.flags.finish_state.set(kFinishStateRunning);
@@ -85,6 +86,7 @@ TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {
 
   EXPECT_EQ(Status(inst, "CurStat"), "3");
   EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
+  EXPECT_EQ(inst.run.outcome.get(), RunOutcome::kComplete);
   EXPECT_EQ(inst.run.flags.finish_state.get(), kFinishStateDone);
 }
 

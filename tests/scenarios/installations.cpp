@@ -69,7 +69,7 @@ class NativeInstallation : public Installation {
 
   bool StartHeldAtQuestion(const std::vector<std::string>& answers, Updater updater) override {
     held_answers_ = Input(answers);
-    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), "", std::chrono::seconds(90),
+    started_ = StartProgram(WithArguments(UpdaterProgram(updater)), Environment(), "", std::chrono::seconds(90),
                             InputEnd::kOpen, "", mounted_read_only.string());
     return WaitForOutput(started_, kQuestionText);
   }
@@ -107,7 +107,7 @@ class NativeInstallation : public Installation {
                      const fs::path& current_folder, const std::vector<std::string>& environment) override {
     std::vector<std::string> variables = Environment();
     variables.insert(variables.end(), environment.begin(), environment.end());
-    started_ = StartProgram({program.string()}, variables, Input(answers), std::chrono::seconds(90),
+    started_ = StartProgram(WithArguments(program.string()), variables, Input(answers), std::chrono::seconds(90),
                             InputEnd::kClosed, current_folder.string(), mounted_read_only.string());
     return Wait();
   }
@@ -162,8 +162,14 @@ class NativeInstallation : public Installation {
   }
 
   void Start(const std::vector<std::string>& answers, Updater updater) {
-    started_ = StartProgram({UpdaterProgram(updater)}, Environment(), Input(answers), std::chrono::seconds(90),
-                            InputEnd::kClosed, "", mounted_read_only.string());
+    started_ = StartProgram(WithArguments(UpdaterProgram(updater)), Environment(), Input(answers),
+                            std::chrono::seconds(90), InputEnd::kClosed, "", mounted_read_only.string());
+  }
+
+  std::vector<std::string> WithArguments(const std::string& program) const {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
   }
 
   StartedProgram started_;
@@ -227,7 +233,7 @@ class WindowsInstallation : public Installation {
 
   UpdaterRun RunCopy(const fs::path& program, const std::vector<std::string>& answers,
                      const fs::path& current_folder, const std::vector<std::string>& environment) override {
-    StartDriver(program, answers, {}, environment, current_folder);
+    StartDriver(program, answers, {}, environment, current_folder, arguments);
     return Wait();
   }
 
@@ -274,13 +280,14 @@ class WindowsInstallation : public Installation {
   fs::path HoldFile() const { return prefix / "drive_c" / "hold-answers"; }
 
   void Start(const std::vector<std::string>& answers, Updater updater, const fs::path& hold = {}) {
-    StartDriver(UpdaterProgram(updater), answers, hold, {}, {});
+    StartDriver(UpdaterProgram(updater), answers, hold, {}, {}, arguments);
   }
 
   // The UI driver running `program`, from the driver's current folder, which the program
   // inherits.
   void StartDriver(const fs::path& program, const std::vector<std::string>& answers, const fs::path& hold,
-                   const std::vector<std::string>& environment, const fs::path& current_folder) {
+                   const std::vector<std::string>& environment, const fs::path& current_folder,
+                   const std::vector<std::string>& program_arguments = {}) {
     std::string list;
     for (const std::string& answer : answers) list += (list.empty() ? "" : ",") + answer;
     static int runs = 0;  // one record per run, also for two installations on one prefix
@@ -297,6 +304,7 @@ class WindowsInstallation : public Installation {
     }
     argv.push_back("--");
     argv.push_back(WinePath(program));
+    argv.insert(argv.end(), program_arguments.begin(), program_arguments.end());
     std::vector<std::string> variables = Environment();
     variables.insert(variables.end(), environment.begin(), environment.end());
     started_ = StartProgram(argv, variables, "", std::chrono::seconds(90), InputEnd::kClosed,

@@ -75,6 +75,9 @@ class Installation {
   // A host folder that the updaters this installation starts see mounted read-only (the
   // application they start again too); none when empty.
   std::filesystem::path mounted_read_only;
+  // The arguments every later run of an updater is started with (Run, Start, RunCopy and
+  // the held start); none when empty.
+  std::vector<std::string> arguments;
   std::filesystem::path app() const { return prefix / "drive_c" / "Program Files" / "Orvane 7"; }
   std::filesystem::path temp() const;
   std::filesystem::path work() const { return temp() / "QZUpdate"; }

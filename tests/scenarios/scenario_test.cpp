@@ -1019,9 +1019,127 @@ TEST_P(Scenario, TheApplicationIsStartedWithTheEmbeddedCommandLineWhateverTheSta
   EXPECT_EQ(ReportedArguments(Report()), (std::vector<std::string>{"/fromupdate", "two words"}));
 }
 
+// Unattended runs ("/quiet"), as a deployment tool starts them: nothing is shown and
+// nothing asked, each message is a line of RegLog.txt, and the exit code is the outcome.
+class QuietScenario : public Scenario {
+ protected:
+  // A run with these switches, and what it added to RegLog.txt.
+  UpdaterRun RunQuietly(const std::vector<std::string>& switches, std::string& logged) {
+    const fs::path log = installation->temp() / "RegLog.txt";
+    const std::size_t before = ReadFile(log).size();
+    installation->arguments = switches;
+    UpdaterRun run = Run({});
+    installation->arguments.clear();
+    logged = ReadFile(log).substr(before);
+    // Nothing waited for an answer: the run ended by itself, and showed no box.
+    EXPECT_NE(run.exit_code, -1) << "the run did not end by itself\n" << run.terminal;
+    EXPECT_EQ(run.messages, std::vector<std::string>{}) << run.terminal;
+    return run;
+  }
+};
+
+const std::string kQuietLine = "Unattended: ";
+
+// "/quiet /backup" updates with backups, ends with 0 and logs the question it answered;
+// run again ("-QUIET", in any letter case), the installation is up to date: 0 again.
+TEST_P(QuietScenario, AnUnattendedUpdateEndsWithZero) {
+  std::string logged;
+  const UpdaterRun run = RunQuietly({"/quiet", "/Backup"}, logged);
+  EXPECT_EQ(run.exit_code, 0) << run.terminal;
+  EXPECT_EQ(logged, kQuietLine + kBackupQuestion + " [Yes]\r\n");
+  ExpectUpdated();
+  EXPECT_EQ(Status(), kUpdated);
+  EXPECT_EQ(ReadFile(app / "Backup" / "Readme.txt"), installed["Readme.txt"]);
+  EXPECT_EQ(Report().substr(0, 13), "build=00391\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+
+  const UpdaterRun again = RunQuietly({"-QUIET"}, logged);
+  EXPECT_EQ(again.exit_code, 0) << again.terminal;
+  EXPECT_EQ(logged, kQuietLine + kAlreadyUpdated + "\r\n");
+  EXPECT_EQ(Status(), kUpdated);
+}
+
+// Without "/backup" the backup question is answered No. An entry that fails (a folder
+// stands where a file is to be replaced) undoes the update: exit code 14.
+TEST_P(QuietScenario, AFailedUnattendedUpdateIsUndoneAndSaysSo) {
+  const std::string readme = ReadFile(app / "Readme.txt");
+  fs::remove(app / "Readme.txt");
+  fs::create_directory(app / "Readme.txt");
+  std::string logged;
+  const UpdaterRun run = RunQuietly({"/quiet"}, logged);
+  EXPECT_EQ(run.exit_code, 14) << run.terminal;
+  EXPECT_EQ(logged, kQuietLine + kBackupQuestion + " [No]\r\n"
+                    "Error Updating File: C:\\Program Files\\Orvane 7\\Readme.txt\r\n");
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n");
+  EXPECT_FALSE(fs::exists(app / "Backup"));
+  Report();  // the application started again has ended once it reports
+  fs::remove(app / "Orvane7.report.txt");
+  fs::remove(app / "Readme.txt");
+  WriteFile(app / "Readme.txt", readme);
+  ExpectUntouched();
+}
+
+// Each refusal has its exit code and its line, and changes nothing: the application
+// running (10), a damaged journal (16), a build the updater does not know (11).
+TEST_P(QuietScenario, EachRefusalHasItsExitCodeAndLine) {
+  std::string logged;
+  installation->StartApplication();
+  const UpdaterRun running = RunQuietly({"/quiet"}, logged);
+  installation->EndApplication();
+  EXPECT_EQ(running.exit_code, 10) << running.terminal;
+  EXPECT_EQ(logged, kQuietLine + "Error: Please Quit Orvane before running this Updater\r\n");
+  fs::remove(app / "Orvane7.report.txt");
+  ExpectUntouched();
+
+  const std::string journal = "new\tC:\\outside.txt\r\n";
+  WriteFile(app / "QZUpdate.journal", journal);
+  fs::create_directories(work);
+  WriteFile(work / "QZUpdate.ini", "[Build]\r\nversion=391\r\n");
+  installed = Tree(app);
+  const UpdaterRun damaged = RunQuietly({"/quiet"}, logged);
+  EXPECT_EQ(damaged.exit_code, 16) << damaged.terminal;
+  EXPECT_EQ(logged, kQuietLine + kJournalDamaged + "\r\n");
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-4\r\n");
+  ExpectUntouched();
+  fs::remove(app / "QZUpdate.journal");
+
+  WriteFile(app / "Orvane7.exe", ReadFile(app / "Orvane7.exe") + "another build");
+  installed = Tree(app);
+  const UpdaterRun unknown = RunQuietly({"/quiet", "/backup"}, logged);
+  EXPECT_EQ(unknown.exit_code, 11) << unknown.terminal;
+  EXPECT_EQ(logged, kQuietLine + "Orvane Error: Unknown Orvane Version.\r\n");
+  EXPECT_FALSE(fs::exists(work / "QZUpdate.ini"));
+  ExpectUntouched();
+}
+
+// A volume that fills up during the walk (the arming test updater fails every copy with
+// 112, the disk full, so the first backup copy fails): the update is undone, and the
+// unattended run ends with 13, its lines in RegLog.txt.
+TEST_P(QuietScenario, AVolumeThatFillsUpEndsWithItsOwnCode) {
+  const fs::path updater = installation->build / (GetParam() == Build::kNative ? "qzupdate_faults" : "QZUpdateFaults.exe");
+  const fs::path log = installation->temp() / "RegLog.txt";
+  installation->arguments = {"/quiet", "/backup"};
+  const UpdaterRun run = installation->RunCopy(updater, {}, {}, {"QZ_FAULT=copy:1:always:112"});
+  installation->arguments.clear();
+  KeepMessages(run);
+  EXPECT_EQ(run.exit_code, 13) << run.terminal;
+  EXPECT_EQ(run.messages, std::vector<std::string>{}) << run.terminal;
+  const std::string logged = ReadFile(log);
+  EXPECT_EQ(logged.rfind(kQuietLine + kBackupQuestion + " [Yes]\r\nError Updating File: ", 0), 0u) << logged;
+  const std::string last = kQuietLine +
+                           "Orvane Updater: There is not enough free disk space for the update. Nothing was changed.\r\n";
+  EXPECT_TRUE(logged.size() > last.size() && logged.substr(logged.size() - last.size()) == last) << logged;
+  EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-112\r\n");
+  Report();  // the application started again has ended once it reports
+  fs::remove(app / "Orvane7.report.txt");
+  std::map<std::string, std::string> now = Tree(app);
+  for (const auto& [name, content] : installed) EXPECT_TRUE(now[name] == content) << name << " changed";
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, NativeScenario, ::testing::Values(Build::kNative), BuildName);
 INSTANTIATE_TEST_SUITE_P(Builds, WindowsScenario, ::testing::Values(Build::kWindows), BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, QuietScenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);
 
 }  // namespace
 }  // namespace qz::scenario

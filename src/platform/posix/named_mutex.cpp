@@ -29,10 +29,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,7 +276,31 @@ MutexHandle CreateOrOpenMutex(std::string_view name) {
   return MutexHandle(handle);
 }
 
-WaitResult WaitForMutex(MutexHandle handle) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a bounded wait tries the lock of an owner in another process again: the
+// kernel's lock wait has no time-out.
+constexpr std::chrono::milliseconds kLockRetryPause{10};
+
+// Takes the lock of the owned byte, waiting for an owner in another process until the
+// deadline, or without end when there is none. False with errno EAGAIN when the deadline
+// passed first.
+bool LockOwnedByte(int fd, const std::optional<Clock::time_point>& deadline) {
+  if (!deadline) return SetLock(fd, kOwnedLockByte, F_WRLCK, Blocking::kYes);
+  for (;;) {
+    if (SetLock(fd, kOwnedLockByte, F_WRLCK, Blocking::kNo)) return true;
+    if (errno != EAGAIN && errno != EACCES) return false;
+    if (Clock::now() >= *deadline) {
+      errno = EAGAIN;
+      return false;
+    }
+    std::this_thread::sleep_for(kLockRetryPause);
+  }
+}
+
+WaitResult Wait(MutexHandle handle, const std::optional<Clock::time_point>& deadline) {
   MutexTable& table = Table();
   std::unique_lock guard(table.lock);
   const std::shared_ptr<NamedMutex> mutex = FindByHandle(table, handle);
@@ -288,12 +314,19 @@ WaitResult WaitForMutex(MutexHandle handle) {
     return WaitResult::kAcquired;
   }
   ++waiting_threads;
-  mutex->free_here.wait(guard, [&] { return !mutex->taken_here; });
+  const auto free_here = [&] { return !mutex->taken_here; };
+  if (!deadline) {
+    mutex->free_here.wait(guard, free_here);
+  } else if (!mutex->free_here.wait_until(guard, *deadline, free_here)) {
+    --waiting_threads;
+    return WaitResult::kTimedOut;
+  }
   mutex->taken_here = true;
   guard.unlock();
 
   // Only now the thread waits for the owner in another process, if any.
-  const bool locked = SetLock(mutex->fd, kOwnedLockByte, F_WRLCK, Blocking::kYes);
+  const bool locked = LockOwnedByte(mutex->fd, deadline);
+  const bool timed_out = !locked && deadline && errno == EAGAIN;
   --waiting_threads;
   const bool abandoned = locked && StateSaysHeld(mutex->fd);
   const bool marked = locked && WriteState(mutex->fd, kHeldMark);
@@ -304,6 +337,7 @@ WaitResult WaitForMutex(MutexHandle handle) {
     if (locked) SetLock(mutex->fd, kOwnedLockByte, F_UNLCK, Blocking::kNo);
     mutex->taken_here = false;
     mutex->free_here.notify_one();
+    if (timed_out) return WaitResult::kTimedOut;
     posix::SetLastErrorFromErrno(error);
     return WaitResult::kFailed;
   }
@@ -311,6 +345,14 @@ WaitResult WaitForMutex(MutexHandle handle) {
   mutex->holds = 1;
   this_thread_owns.Add(mutex);
   return abandoned ? WaitResult::kAbandoned : WaitResult::kAcquired;
+}
+
+}  // namespace
+
+WaitResult WaitForMutex(MutexHandle handle) { return Wait(handle, std::nullopt); }
+
+WaitResult WaitForMutexAtMost(MutexHandle handle, std::uint32_t milliseconds) {
+  return Wait(handle, Clock::now() + std::chrono::milliseconds(milliseconds));
 }
 
 int ThreadsWaitingForMutexes() { return waiting_threads; }

@@ -20,16 +20,26 @@ MutexHandle CreateOrOpenMutex(std::string_view name) {
   return MutexHandle(reinterpret_cast<std::intptr_t>(mutex));
 }
 
-WaitResult WaitForMutex(MutexHandle mutex) {
+namespace {
+WaitResult Wait(MutexHandle mutex, DWORD milliseconds) {
   // Counted while it may wait: an owner's wait is satisfied at once and passes through.
   ++waiting_threads;
-  const DWORD waited = WaitForSingleObject(ToHandle(mutex), INFINITE);
+  const DWORD waited = WaitForSingleObject(ToHandle(mutex), milliseconds);
   --waiting_threads;
   switch (waited) {
     case WAIT_OBJECT_0: return WaitResult::kAcquired;
     case WAIT_ABANDONED: return WaitResult::kAbandoned;
+    case WAIT_TIMEOUT: return WaitResult::kTimedOut;
     default: return WaitResult::kFailed;
   }
+}
+}  // namespace
+
+WaitResult WaitForMutex(MutexHandle mutex) { return Wait(mutex, INFINITE); }
+
+WaitResult WaitForMutexAtMost(MutexHandle mutex, std::uint32_t milliseconds) {
+  // INFINITE is the one value that does not count down.
+  return Wait(mutex, milliseconds == INFINITE ? INFINITE - 1 : milliseconds);
 }
 
 bool ReleaseMutex(MutexHandle mutex) { return ::ReleaseMutex(ToHandle(mutex)) != 0; }

@@ -347,12 +347,23 @@ TEST(RecoverInterruptedUpdate, WaitsBeforeItMovesAnything) {
     }
     WriteText(folder / "A.txt", "new");
     WriteText(folder / "A.txt~old", "old");
+    if (c.waits) {
+      // A wait that gives up (an unattended run whose application holds on) moves nothing,
+      // and the journal stays for the next run.
+      const std::string journal = ReadText(folder / "QZUpdate.journal");
+      EXPECT_EQ(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { return true; }, [] { return false; }),
+                Recovery::kApplicationHeldOn);
+      EXPECT_EQ(ReadText(folder / "A.txt"), "new");
+      EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
+      EXPECT_EQ(ReadText(folder / "QZUpdate.journal"), journal);
+    }
     int waits = 0;
     static_cast<void>(RecoverInterruptedUpdate(folder.path(), {folder.path()}, [] { return true; }, [&] {
       ++waits;
       // Nothing has moved yet.
       EXPECT_EQ(ReadText(folder / "A.txt"), "new");
       EXPECT_EQ(ReadText(folder / "A.txt~old"), "old");
+      return true;
     }));  // what the recovery came to is another test's
     EXPECT_EQ(waits, c.waits ? 1 : 0);
   }

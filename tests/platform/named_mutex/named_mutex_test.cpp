@@ -176,8 +176,40 @@ TEST(NamedMutexTest, ClosingTheLastHandleEndsTheMutexEvenWhileItIsOwned) {
   EXPECT_EQ(other_result, WaitResult::kAcquired);
 }
 
+// A wait with a time-out gives up while another thread of this process, or another
+// process, owns the mutex, and then owns nothing; the owner itself, or anyone once the
+// mutex is free, passes at once.
+TEST(NamedMutexTest, AWaitWithATimeOutGivesUpWhileAnotherOwnsIt) {
+  const std::string name = UniqueName("time-out");
+  OpenMutex mine(name);
+  ASSERT_EQ(WaitForMutex(mine.handle()), WaitResult::kAcquired);
+  EXPECT_EQ(WaitForMutexAtMost(mine.handle(), 0), WaitResult::kAcquired) << "the owner passes at once";
+  EXPECT_TRUE(ReleaseMutex(mine.handle()));
+  std::thread([&] {
+    OpenMutex theirs(name);
+    EXPECT_EQ(WaitForMutexAtMost(theirs.handle(), 50), WaitResult::kTimedOut);
+    EXPECT_FALSE(ReleaseMutex(theirs.handle())) << "a wait that gave up owns the mutex";
+  }).join();
+  EXPECT_EQ(ThreadsWaitingForMutexes(), 0);
+  EXPECT_TRUE(ReleaseMutex(mine.handle()));
+  std::thread([&] {
+    OpenMutex theirs(name);
+    EXPECT_EQ(WaitForMutexAtMost(theirs.handle(), 50), WaitResult::kAcquired);
+    EXPECT_TRUE(ReleaseMutex(theirs.handle()));
+  }).join();
+
+  HelperProcess helper({name, ""}, HelperEnding::kLetGo);
+  ASSERT_TRUE(helper.WaitUntilHolding());
+  EXPECT_EQ(WaitForMutexAtMost(mine.handle(), 50), WaitResult::kTimedOut);
+  EXPECT_FALSE(ReleaseMutex(mine.handle()));
+  helper.End();
+  EXPECT_EQ(WaitForMutexAtMost(mine.handle(), 5000), WaitResult::kAcquired);
+  EXPECT_TRUE(ReleaseMutex(mine.handle()));
+}
+
 TEST(NamedMutexTest, InvalidHandleFails) {
   EXPECT_EQ(WaitForMutex(MutexHandle()), WaitResult::kFailed);
+  EXPECT_EQ(WaitForMutexAtMost(MutexHandle(), 0), WaitResult::kFailed);
   EXPECT_FALSE(ReleaseMutex(MutexHandle()));
 }
 
