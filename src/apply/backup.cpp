@@ -10,7 +10,6 @@
 #include "format/manifest_format.h"
 #include "format/windows_path.h"
 #include "platform/files.h"
-#include "platform/profile.h"
 
 namespace qz {
 
@@ -170,8 +169,7 @@ bool BackupCopies::BackupFile(std::string_view destination_path, std::string_vie
   return true;
 }
 
-void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file) {
-  const int version = pf::ReadProfileInt(kBuildSection, kBuildVersionKey, 0, parameter_file);
+void AppendBuildLine(std::string_view backup_folder, int version) {
   AppendLogLine(CutToBuffer(LogPath(backup_folder), kBuildLineBufferSize),
                 CutToBuffer("Build:" + std::to_string(version) + "\r\n", kBuildLineBufferSize));
 }

@@ -67,8 +67,7 @@ class BackupCopies {
   std::map<std::string, std::string> backed_up_;
 };
 
-// Appends the run's "Build:<version>\r\n" line to the update log of the backup folder,
-// the version read from the parameter file ([Build] "version", 0 when missing).
-void AppendBuildLine(std::string_view backup_folder, std::string_view parameter_file);
+// Appends the run's "Build:<version>\r\n" line to the update log of the backup folder.
+void AppendBuildLine(std::string_view backup_folder, int version);
 
 }  // namespace qz

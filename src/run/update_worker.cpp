@@ -64,13 +64,24 @@ bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file) {
          (pf::FlushToDisk(file) || pf::FlushToDisk(file));
 }
 
-std::string RelaunchCommandLine(const StagedFiles& staged) {
+namespace {
+
+// The parameter file as the updater embedded it; empty when none was staged.
+std::string_view EmbeddedParameterText(const StagedFiles& staged) {
   const std::optional<std::span<const std::uint8_t>> embedded = staged.parameter_file();
-  const std::string_view text =
-      embedded ? std::string_view(reinterpret_cast<const char*>(embedded->data()), embedded->size())
-               : std::string_view();
-  return ReadProfileStringFromText(text, kGeneralSection, kCommandKey, kMainExecutableName,
+  return embedded ? std::string_view(reinterpret_cast<const char*>(embedded->data()), embedded->size())
+                  : std::string_view();
+}
+
+}  // namespace
+
+std::string RelaunchCommandLine(const StagedFiles& staged) {
+  return ReadProfileStringFromText(EmbeddedParameterText(staged), kGeneralSection, kCommandKey, kMainExecutableName,
                                    kCommandLineBufferSize);
+}
+
+int BuildLineVersion(const StagedFiles& staged) {
+  return ReadProfileIntFromText(EmbeddedParameterText(staged), kBuildSection, kBuildVersionKey, 0);
 }
 
 namespace {
@@ -99,7 +110,7 @@ void CleanWorkFolder(std::string_view work_folder) {
 unsigned long UpdateWorker(void* run_state) {
   RunState& run = *static_cast<RunState*>(run_state);
   const std::string parameter_file = run.folders.work + std::string(kParameterFileName);
-  if (run.flags.backup_enabled) AppendBuildLine(run.folders.backup, parameter_file);
+  if (run.flags.backup_enabled) AppendBuildLine(run.folders.backup, BuildLineVersion(run.staged));
   const StagedManifest manifest{run.manifest_path, run.folders.work};
   const UpdateResult result = ApplyManifest({.folders = run.folders,
                                              .manifest = manifest,

@@ -32,6 +32,11 @@ unsigned long UpdateWorker(void* run_state);
 // run staged no parameter file.
 std::string RelaunchCommandLine(const StagedFiles& staged);
 
+// The build the update log's build line names: [Build] "version" of the parameter file as
+// the updater embedded it (0 when missing), not of the staged file, which any program of
+// the user may rewrite.
+int BuildLineVersion(const StagedFiles& staged);
+
 // Deletes every plain file of the work folder (which ends in "\") but the parameter file;
 // nothing when the work folder is a link or a reparse point.
 void CleanWorkFolder(std::string_view work_folder);

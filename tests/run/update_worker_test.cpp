@@ -36,6 +36,8 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   Installation inst;
   inst.run.flags.backup_enabled = true;
   // The parameter file keeps whatever letter case it was staged with.
+  inst.WriteParameterFile("[Build]\nversion=391\n[General]\n");
+  ASSERT_TRUE(pf::DeleteFile(inst.Work("QZUpdate.ini")));
   WriteText(inst.Work("qzupdate.INI"), WithCrLf("[Build]\nversion=391\n[General]\n"));
   WriteText(inst.App("A.txt"), "old");
   inst.WriteChunk("temp2.cab", ToBytes("new"));
@@ -103,6 +105,20 @@ TEST(UpdateWorker, LeavesTheBackupFolderAloneWithoutBackups) {
   EXPECT_FALSE(pf::PathExists(inst.Backup("Log.txt")));
   EXPECT_FALSE(pf::PathExists(inst.Backup("A.txt")));
   EXPECT_EQ(Status(inst, "CurStat"), "3");
+}
+
+// The update log's build line names the build of the parameter file as the updater
+// embedded it, whatever another program wrote into the staged one meanwhile.
+TEST(UpdateWorker, TheBuildLineNamesTheEmbeddedBuild) {
+  Installation inst;
+  inst.run.flags.backup_enabled = true;
+  inst.WriteParameterFile("[Build]\nversion=391\n[General]\n");
+  WriteText(inst.Work("QZUpdate.ini"), "[Build]\r\nversion=999\r\n");
+  inst.WriteManifest("[Core]\nNumFiles=0\n");
+
+  UpdateWorker(&inst.run);
+
+  EXPECT_EQ(ReadText(inst.Backup("Log.txt")).rfind("Build:391\r\n", 0), 0u) << ReadText(inst.Backup("Log.txt"));
 }
 
 // The application's command line is the parameter file's as the updater embedded it: the
