@@ -4,7 +4,8 @@
 
 #include "apply/backup_list.h"
 #include "apply/discard_file.h"
-#include "apply/update_log.h"
+#include "common/held_files.h"
+#include "common/update_log.h"
 #include "common/product.h"
 #include "common/text.h"
 #include "format/manifest_format.h"
@@ -71,7 +72,7 @@ bool MakeCopy(std::string_view backup_folder, std::string_view name, std::string
   // preparation could not remove), a link itself and never what it names.
   const std::string copy_path = std::string(backup_folder) + std::string(name);
   if (!DiscardFile(copy_path)) return false;
-  return pf::CopyFile(destination_path, copy_path, /*overwrite=*/false);
+  return CopyFileWaitingOutHolds(destination_path, copy_path, /*overwrite=*/false);
 }
 
 std::string TwoDigits(int value) {

@@ -7,7 +7,7 @@
 
 #include "format/dest_rule.h"
 #include "apply/discard_file.h"
-#include "apply/update_log.h"
+#include "common/update_log.h"
 #include "apply/whole_file.h"
 #include "common/product.h"
 #include "platform/files.h"

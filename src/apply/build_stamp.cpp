@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/held_files.h"
 #include "common/marker_search.h"
 #include "common/texts.h"
 #include "format/manifest_format.h"
@@ -31,7 +32,8 @@ std::optional<BuildRecord> FormatBuildRecord(int build) {
 
 UpdateResult StampBuildNumber(std::string_view path, int build) {
   // Others may read the file meanwhile, nobody may write it.
-  pf::ScopedFile file(pf::OpenFile(path, pf::OpenMode::kReadWriteShareReadExisting));
+  pf::ScopedFile file(
+      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteShareReadExisting, HoldErrors::kSharingOnly));
   if (!file.valid()) {
     pf::SimpleBeep();
     ShowRegistrationWarning("Installation Error BUILDNUMBER 116:5");

@@ -7,11 +7,12 @@
 #include <set>
 #include <utility>
 
+#include "common/held_files.h"
 #include "format/dest_rule.h"
 #include "apply/discard_file.h"
 #include "apply/journal_text.h"
 #include "apply/manifest_entries.h"
-#include "apply/update_log.h"
+#include "common/update_log.h"
 #include "apply/whole_file.h"
 #include "common/product.h"
 #include "common/text.h"
@@ -105,7 +106,7 @@ bool Undo(std::string_view line, std::vector<std::string>& changed) {
     // Without the original aside, the destination itself is still the original.
     if (!pf::PathExists(original)) return discarded;
     // A move fails when its target exists, so the changed file goes first.
-    if (!DiscardFile(destination) || !pf::MoveFile(original, destination)) return false;
+    if (!DiscardFile(destination) || !MoveFileWaitingOutHolds(original, destination)) return false;
     changed.push_back(destination);
     return discarded;
   }
@@ -260,21 +261,21 @@ bool ChangeJournal::SetOriginalAside(const std::string& destination) {
   const bool has_original = original_keys_.count(WindowsPathKey(destination)) != 0;
   if (!has_original || pf::PathExists(original)) return DiscardFile(destination);
   // Renamed, not copied: the original keeps its bytes and its attributes.
-  return pf::MoveFile(destination, original) && !pf::PathExists(destination);
+  return MoveFileWaitingOutHolds(destination, original) && !pf::PathExists(destination);
 }
 
 bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   const std::string original = Beside(destination, kOriginalSuffix);
   if (pf::PathExists(original) || !pf::PathExists(destination)) return true;
   const std::string copy = Beside(destination, kOriginalCopySuffix);
-  if (!pf::CopyFileAsNew(destination, copy)) {
+  if (!CopyFileAsNewWaitingOutHolds(destination, copy)) {
     // One that stays is removed by the undoing, with the rest beside the destination.
     static_cast<void>(DiscardFile(copy));
     return false;
   }
   // Written through to the disk before it stands in for the original. A read-only copy
-  // cannot be opened for that; it is moved as it is.
-  pf::ScopedFile file(pf::OpenFile(copy, pf::OpenMode::kReadWriteExclusiveExisting));
+  // cannot be opened for that (which is not waited for); it is moved as it is.
+  pf::ScopedFile file(OpenFileWaitingOutHolds(copy, pf::OpenMode::kReadWriteExclusiveExisting, HoldErrors::kSharingOnly));
   if (file.valid()) {
     const bool flushed = pf::FlushFile(file.get());
     if (!file.Close() || !flushed) {
@@ -284,13 +285,13 @@ bool ChangeJournal::CopyOriginalAside(const std::string& destination) {
   }
   // The rename reaches the disk before the file is changed where it is: a power cut
   // that lost it would leave the changed file standing for its own original.
-  if (!pf::MoveFile(copy, original) || !pf::FlushToDisk({original})) return false;
+  if (!MoveFileWaitingOutHolds(copy, original) || !pf::FlushToDisk({original})) return false;
   // Changed where it stands, a link would carry the change to the file it names, and a
   // file with other names would change under all of them (trees copied as hard links).
   // Such a name becomes a file of its own, made from the original just set aside; what
   // the link named and the other names keep their bytes.
   if (pf::KindOfName(destination) == pf::NameKind::kPlainFile) return true;
-  return DiscardFile(destination) && pf::CopyFile(original, destination, /*overwrite=*/false) &&
+  return DiscardFile(destination) && CopyFileWaitingOutHolds(original, destination, /*overwrite=*/false) &&
          pf::FlushToDisk({destination});
 }
 

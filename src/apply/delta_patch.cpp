@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "apply/update_log.h"
+#include "common/update_log.h"
 #include "format/signed_byte_sum.h"
 #include "common/product.h"
 #include "common/texts.h"

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 
+#include "common/held_files.h"
 #include "format/szdd.h"
 #include "platform/files.h"
 #include "platform/scoped_file.h"
@@ -53,7 +54,7 @@ ExpandResult ExpandFile(std::string_view source, std::string_view destination, s
 
   // The destination is created before the source is opened, as C stdio's "wb" would:
   // a source that cannot be opened leaves an empty destination behind.
-  pf::ScopedFile output(pf::OpenFile(destination, pf::OpenMode::kWriteSharedCreateNew));
+  pf::ScopedFile output(OpenFileWaitingOutHolds(destination, pf::OpenMode::kWriteSharedCreateNew));
   if (!output.valid()) return ExpandResult::kCannotCreate;
 
   ExpandResult result = ExpandResult::kDone;

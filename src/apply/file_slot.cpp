@@ -1,5 +1,6 @@
 #include "apply/file_slot.h"
 
+#include "common/held_files.h"
 #include "common/text.h"
 
 namespace qz {
@@ -10,10 +11,10 @@ bool FileSlot::Open(SlotMode mode) {
   handle = pf::FileHandle();
   switch (mode) {
     case SlotMode::kRead:
-      handle = pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting);
+      handle = OpenFileWaitingOutHolds(path, pf::OpenMode::kReadExclusiveExisting);
       break;
     case SlotMode::kWrite:
-      handle = pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew);
+      handle = OpenFileWaitingOutHolds(path, pf::OpenMode::kWriteExclusiveCreateNew);
       break;
   }
   return handle.valid();

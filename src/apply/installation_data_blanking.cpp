@@ -1,5 +1,6 @@
 #include "apply/installation_data_blanking.h"
 
+#include "common/held_files.h"
 #include "common/marker_search.h"
 #include "common/texts.h"
 #include "platform/files.h"
@@ -15,7 +16,9 @@ constexpr std::size_t kPreferredChunk = 256000;
 
 BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallationData& saved) {
   saved = SavedInstallationData{};
-  pf::ScopedFile file(pf::OpenFile(path, pf::OpenMode::kReadWriteExclusiveExisting));
+  // A read-only file refuses the open for a cause of its own: that is not waited for.
+  pf::ScopedFile file(
+      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteExclusiveExisting, HoldErrors::kSharingOnly));
   if (!file.valid()) {
     ShowRegistrationWarning(
         "The installation data of Orvane could not be prepared for the update: the main "
@@ -66,7 +69,8 @@ BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallati
 
 bool RestoreInstallationDataBlock(std::string_view path, const SavedInstallationData& saved) {
   if (!saved.saved) return true;
-  pf::ScopedFile file(pf::OpenFile(path, pf::OpenMode::kReadWriteExclusiveExisting));
+  pf::ScopedFile file(
+      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteExclusiveExisting, HoldErrors::kSharingOnly));
   if (!file.valid()) return false;
   const bool restored = pf::SeekFromStart(file.get(), static_cast<std::uint32_t>(saved.position)) &&
                         pf::WriteAll(file.get(), saved.bytes.data(), kInstallationDataSize).ok;

@@ -16,7 +16,8 @@
 #include "apply/installation_data_blanking.h"
 #include "apply/manifest_entries.h"
 #include "apply/space_check.h"
-#include "apply/update_log.h"
+#include "common/held_files.h"
+#include "common/update_log.h"
 #include "common/product.h"
 #include "common/text.h"
 #include "common/texts.h"
@@ -76,7 +77,7 @@ bool ExpandStagedChunk(const EntryContext& entry, const std::string& chunk_path,
 // exists.
 bool PutInPlace(const EntryContext& entry, const std::string& complete,
                 const std::string& destination) {
-  return entry.journal.SetOriginalAside(destination) && pf::MoveFile(complete, destination);
+  return entry.journal.SetOriginalAside(destination) && MoveFileWaitingOutHolds(complete, destination);
 }
 
 bool PatchEntry(const EntryContext& entry, std::string_view section, const std::string& folder,

@@ -9,6 +9,7 @@
 #include "apply/delta_patch.h"
 #include "apply/expand.h"
 #include "apply/manifest_entries.h"
+#include "common/held_files.h"
 #include "common/product.h"
 #include "common/text.h"
 #include "platform/scoped_file.h"
@@ -29,7 +30,7 @@ std::uint64_t RoundUp(std::uint64_t bytes, std::uint64_t unit) { return (bytes +
 
 std::uint64_t FileSizeOf(const std::string& path) {
   // Only its size is asked for: the close tells nothing.
-  const pf::ScopedFile file(pf::OpenFile(path, pf::OpenMode::kReadExclusiveExisting));
+  const pf::ScopedFile file(OpenFileWaitingOutHolds(path, pf::OpenMode::kReadExclusiveExisting));
   if (!file.valid()) return 0;
   return pf::FileSize(file.get());
 }

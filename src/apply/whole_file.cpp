@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/held_files.h"
 #include "platform/files.h"
 #include "platform/scoped_file.h"
 
@@ -11,7 +12,7 @@ namespace pf = qz::platform;
 
 WholeFile ReadWholeFile(const std::string& path, std::uint32_t largest) {
   // Read only: the close tells nothing.
-  const pf::ScopedFile file(pf::OpenFile(path, pf::OpenMode::kReadExclusiveOwnExisting));
+  const pf::ScopedFile file(OpenFileWaitingOutHolds(path, pf::OpenMode::kReadExclusiveOwnExisting));
   if (!file.valid()) return {};
   const std::uint32_t size = pf::FileSize(file.get());
   if (size > largest) return {.bytes = std::nullopt, .too_large = true};

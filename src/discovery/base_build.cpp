@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/held_files.h"
 #include "format/signed_byte_sum.h"
 #include "common/installation_data_block.h"
 #include "common/messages.h"
@@ -97,7 +98,7 @@ InstalledBuild VerifyBaseBuild(const RegistryReader& read_value, std::span<const
 
   // Read, no sharing: nobody may change the program while it is summed. Only read, so its
   // close tells nothing.
-  const pf::ScopedFile file(pf::OpenFile(*path, pf::OpenMode::kReadExclusiveExisting));
+  const pf::ScopedFile file(OpenFileWaitingOutHolds(*path, pf::OpenMode::kReadExclusiveExisting));
   if (!file.valid()) return Refuse(kFileOpenError);
 
   const std::uint32_t size = pf::FileSize(file.get());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/held_files.h"
 #include "common/messages.h"
 #include "common/product.h"
 #include "format/payload.h"
@@ -33,7 +34,7 @@ std::string ChunkPath(std::string_view work_folder, int record_position) {
 
 // Writes one chunk file; false after its message box.
 bool WriteChunk(const std::string& path, std::span<const std::uint8_t> record) {
-  pf::ScopedFile chunk(pf::OpenFile(path, pf::OpenMode::kWriteExclusiveCreateNew));
+  pf::ScopedFile chunk(OpenFileWaitingOutHolds(path, pf::OpenMode::kWriteExclusiveCreateNew));
   if (!chunk.valid()) {
     ShowSplitError("Error creating temp File");
     return false;

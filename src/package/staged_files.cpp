@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/held_files.h"
 #include "format/windows_path.h"
 
 namespace qz {
@@ -44,7 +45,7 @@ std::optional<std::span<const std::uint8_t>> StagedFiles::Find(std::string_view 
 pf::ScopedFile HoldIntact(const StagedFiles& staged, std::string_view path) {
   const std::optional<std::span<const std::uint8_t>> expected = staged.Find(path);
   if (!expected) return {};
-  pf::ScopedFile held(pf::OpenFile(path, pf::OpenMode::kReadShareReadExisting));
+  pf::ScopedFile held(OpenFileWaitingOutHolds(path, pf::OpenMode::kReadShareReadExisting));
   // One that holds anything else is let go (held for reading only, its close tells nothing).
   if (!held.valid() || !HoldsExactly(held.get(), *expected)) return {};
   return held;

@@ -111,6 +111,9 @@ std::optional<InjectedFailure> CountCall(FaultOperation operation) {
       break;
     case FaultMode::kAlways:
       break;
+    case FaultMode::kHeld:
+      if (call - fault->nth >= fault->times) return std::nullopt;
+      break;
   }
   if (!records.calls_at_first_failure) records.calls_at_first_failure = records.calls;
   return InjectedFailure{.error = fault->error, .partial = fault->mode == FaultMode::kPartial};

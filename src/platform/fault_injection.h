@@ -57,6 +57,9 @@ enum class FaultMode {
   kPartial, // the Nth call takes part of its effect, then fails: a write puts the first
             // half of its bytes down (as a full disk does) and counts them as written,
             // every other operation fails as with kOnce; the calls after it succeed again
+  kHeld,    // the Nth call and the `times` - 1 calls after it fail, as calls meet a file that
+            // another program holds for a moment (a virus scanner); the calls after them
+            // succeed again
 };
 
 // The exit code of a process that a crash fault ended.
@@ -67,6 +70,7 @@ struct Fault {
   std::uint32_t nth = 1;  // which call, counting from 1 from when the fault was armed
   FaultMode mode = FaultMode::kOnce;
   std::uint32_t error = kErrorDiskFull;  // what LastError() reports for a failed call
+  std::uint32_t times = 1;               // kHeld: how many calls in a row fail
 };
 
 // Arms a fault. It replaces the fault armed on the same operation, if any, and starts that
@@ -100,8 +104,9 @@ void ObserveFlushes(FlushObserver observer);
 std::string_view FaultOperationName(FaultOperation operation);
 std::optional<FaultOperation> FaultOperationNamed(std::string_view name);
 // A fault as text, "<operation>:<n>:<once|always|crash|partial>:<error>" ("write:3:once:112"),
-// and back: nothing for a text that does not name an operation, a count from 1, a mode and
-// an error code.
+// or for a hold "<operation>:<n>:held:<error>:<times>" ("move:2:held:32:3"), and back:
+// nothing for a text that does not name an operation, a count from 1, a mode and an error
+// code (and for a hold, a number of calls from 1).
 std::string FaultText(const Fault& fault);
 std::optional<Fault> ParseFault(std::string_view text);
 

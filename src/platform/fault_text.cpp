@@ -1,5 +1,5 @@
 // Implements the text form of platform/fault_injection.h: the operations' names and
-// "<operation>:<n>:<once|always|crash|partial>:<error>", which the arming updater reads from its
+// "<operation>:<n>:<once|always|crash|partial>:<error>" (a hold adding ":<times>"), which the arming updater reads from its
 // environment and the fault sweep writes.
 #include <charconv>
 #include <vector>
@@ -26,6 +26,7 @@ constexpr ModeName kModeNames[] = {
     {FaultMode::kAlways, "always"},
     {FaultMode::kCrash, "crash"},
     {FaultMode::kPartial, "partial"},
+    {FaultMode::kHeld, "held"},
 };
 
 std::vector<std::string_view> SplitAtColons(std::string_view text) {
@@ -63,13 +64,15 @@ std::string FaultText(const Fault& fault) {
   for (const ModeName& entry : kModeNames) {
     if (entry.mode == fault.mode) mode = entry.name;
   }
-  return std::string(FaultOperationName(fault.operation)) + ":" + std::to_string(fault.nth) + ":" +
-         std::string(mode) + ":" + std::to_string(fault.error);
+  std::string text = std::string(FaultOperationName(fault.operation)) + ":" + std::to_string(fault.nth) + ":" +
+                     std::string(mode) + ":" + std::to_string(fault.error);
+  if (fault.mode == FaultMode::kHeld) text += ":" + std::to_string(fault.times);
+  return text;
 }
 
 std::optional<Fault> ParseFault(std::string_view text) {
   const std::vector<std::string_view> parts = SplitAtColons(text);
-  if (parts.size() != 4) return std::nullopt;
+  if (parts.size() != 4 && parts.size() != 5) return std::nullopt;
   const std::optional<FaultOperation> operation = FaultOperationNamed(parts[0]);
   const std::optional<std::uint32_t> nth = Number(parts[1]);
   const std::optional<std::uint32_t> error = Number(parts[3]);
@@ -78,7 +81,12 @@ std::optional<Fault> ParseFault(std::string_view text) {
     if (EqualsIgnoreAsciiCase(entry.name, parts[2])) mode = &entry;
   }
   if (!operation || !nth || *nth == 0 || !error || mode == nullptr) return std::nullopt;
-  return Fault{.operation = *operation, .nth = *nth, .mode = mode->mode, .error = *error};
+  // Only a hold says how many calls it lasts, and it must.
+  const bool held = mode->mode == FaultMode::kHeld;
+  if (parts.size() != (held ? 5u : 4u)) return std::nullopt;
+  const std::optional<std::uint32_t> times = held ? Number(parts[4]) : std::uint32_t{1};
+  if (!times || *times == 0) return std::nullopt;
+  return Fault{.operation = *operation, .nth = *nth, .mode = mode->mode, .error = *error, .times = *times};
 }
 
 }  // namespace qz::platform

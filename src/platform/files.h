@@ -217,6 +217,9 @@ struct FolderEntry {
 
 // The system error code of the last failed call on this thread.
 [[nodiscard]] std::uint32_t LastError();
+// Sets it back: for a caller that makes other calls (a log line) between a failure and the
+// caller of its own that asks why.
+void SetLastError(std::uint32_t error);
 
 // Volume-full errors (the disk full, 112, and the handle's disk full, 39).
 inline constexpr std::uint32_t kErrorHandleDiskFull = 39;

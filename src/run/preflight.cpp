@@ -6,7 +6,8 @@
 
 #include "apply/change_journal.h"
 #include "apply/manifest_entries.h"
-#include "apply/update_log.h"
+#include "common/held_files.h"
+#include "common/update_log.h"
 #include "common/messages.h"
 #include "common/product.h"
 #include "common/text.h"
@@ -100,7 +101,7 @@ void ForgetEarlierOutcome(const pf::MutexHandle& startup_mutex) {
     return;
   }
   // One that will not go (held open by the client at this moment) keeps what it says.
-  static_cast<void>(pf::DeleteFile(parameter_file));
+  static_cast<void>(DeleteFileWaitingOutHolds(parameter_file));
 }
 
 // An installation that already holds the package's build: the success is recorded in the

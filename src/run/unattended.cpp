@@ -1,6 +1,6 @@
 #include "run/unattended.h"
 
-#include "apply/update_log.h"
+#include "common/update_log.h"
 #include "common/product.h"
 #include "common/texts.h"
 #include "format/ascii.h"

@@ -10,6 +10,7 @@
 #include "apply/change_journal.h"
 #include "apply/manifest_entries.h"
 #include "apply/manifest_walk.h"
+#include "common/held_files.h"
 #include "common/product.h"
 #include "common/text.h"
 #include "common/texts.h"
@@ -50,12 +51,12 @@ bool MayRecordInto(std::string_view parameter_file) {
 bool RecordStatus(UpdateResult result, std::string_view parameter_file) {
   if (!MayRecordInto(parameter_file)) return false;
   if (result != UpdateResult::kComplete) {
-    return pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file) &&
-           pf::WriteProfileString(kStatusSection, kErrorCodeKey,
-                                  std::to_string(static_cast<int>(result)), parameter_file);
+    return WriteProfileStringWaitingOutHolds(kStatusSection, kCurStatKey, kCurStatFailed, parameter_file) &&
+           WriteProfileStringWaitingOutHolds(kStatusSection, kErrorCodeKey,
+                                             std::to_string(static_cast<int>(result)), parameter_file);
   }
   // An "ErrorCode" of an earlier failed run stays beside the new "CurStat".
-  return pf::WriteProfileString(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
+  return WriteProfileStringWaitingOutHolds(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
 }
 
 bool RecordStatusDurably(UpdateResult result, std::string_view parameter_file) {

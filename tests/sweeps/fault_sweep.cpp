@@ -2,7 +2,8 @@
 // run, and the checks of installation_checks.h on what each run leaves behind.
 //
 //   fault_sweep [--windows] [--sample K] [--operations NAME,...]
-//               [--modes fail,crash,partial,power,undo,recovery] [--error CODE] [--jobs J]
+//               [--modes fail,crash,partial,power,undo,recovery,held,long-hold] [--error CODE]
+//               [--jobs J]
 //               [--work FOLDER] [--keep]
 //
 // First a counting run (QZ_FAULT_COUNTS) learns how many calls of each operation a typical
@@ -19,6 +20,13 @@
 //             first run the installation is consistent, and the update complete after a
 //             second run (made only when the first did not complete it). The power is cut
 //             at each flush, copy, move, deletion, folder made, profile write and start.
+//   held      arms "<operation>:N:held:<32 or 5>:3" on each open, copy, move, deletion and
+//             profile write (a virus scanner that holds the file for a moment: the call and
+//             the two after it fail with a sharing violation, or access denied, by turns),
+//             runs once, and checks that the update is then complete: every brief hold is
+//             waited out;
+//   long-hold as held, but the hold outlasts the eight tries an operation makes before it
+//             gives up (common/held_files.h): the run must leave the installation consistent;
 // and two sweeps of the undoing, each learning its calls from a counting run of its own:
 //   undo      the update fails at its last LZ read (the last entry), so that it undoes every
 //             change; a second fault hits each call of a move, deletion or flush that comes
@@ -59,12 +67,19 @@ namespace {
 namespace fs = std::filesystem;
 namespace pf = qz::platform;
 
-enum class TrialMode { kFail, kCrash, kPartial, kPower, kUndo, kRecovery };
+enum class TrialMode { kFail, kCrash, kPartial, kPower, kUndo, kRecovery, kHeld, kLongHold };
 
 constexpr std::pair<TrialMode, const char*> kModeNames[] = {
     {TrialMode::kFail, "fail"},   {TrialMode::kCrash, "crash"}, {TrialMode::kPartial, "partial"},
     {TrialMode::kPower, "power"}, {TrialMode::kUndo, "undo"},   {TrialMode::kRecovery, "recovery"},
+    {TrialMode::kHeld, "held"},   {TrialMode::kLongHold, "long-hold"},
 };
+
+// The tries an operation makes before a hold makes it give up: one, and one after each pause
+// of common/held_files.h (25 ms doubling, 2 s in all).
+constexpr std::uint32_t kTriesBeforeGivingUp = 8;
+// How many calls in a row a brief hold fails.
+constexpr std::uint32_t kBriefHold = 3;
 
 // The calls that undo a failed or interrupted update.
 constexpr pf::FaultOperation kUndoingOperations[] = {pf::FaultOperation::kMove, pf::FaultOperation::kDelete,
@@ -110,6 +125,21 @@ std::optional<TrialMode> ModeNamed(const std::string& name) {
 // the disk. A cut at an open or a write in between leaves no other disk: the bytes written
 // since the last flush are lost either way, and a file an open made is there, empty or
 // zeros, at the next of these calls too.
+// What another program's hold can make fail: an open, a copy, a move, a deletion, and the
+// profile write, which opens its file.
+bool CanBeHeld(pf::FaultOperation operation) {
+  switch (operation) {
+    case pf::FaultOperation::kOpen:
+    case pf::FaultOperation::kCopy:
+    case pf::FaultOperation::kMove:
+    case pf::FaultOperation::kDelete:
+    case pf::FaultOperation::kProfileWrite:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool CutsPowerAt(pf::FaultOperation operation) {
   switch (operation) {
     case pf::FaultOperation::kFlush:
@@ -324,6 +354,7 @@ class Sweep {
       for (const pf::FaultOperation operation : options_.operations) {
         if (mode == TrialMode::kPartial && operation != pf::FaultOperation::kWrite) continue;
         if (mode == TrialMode::kPower && !CutsPowerAt(operation)) continue;
+        if ((mode == TrialMode::kHeld || mode == TrialMode::kLongHold) && !CanBeHeld(operation)) continue;
         for (const std::uint32_t n : CallsToFault(CountOf(counts, operation), options_.sample)) {
           trials.push_back({mode, operation, n, Hit::kFail, {}});
         }
@@ -439,6 +470,20 @@ class Sweep {
         case TrialMode::kRecovery:
           RunUndoingTrial(trial, prefix, *clean_);
           break;
+        case TrialMode::kHeld:
+        case TrialMode::kLongHold: {
+          const bool brief = trial.mode == TrialMode::kHeld;
+          // A scanner's hold gives a sharing violation mostly, access denied where a deletion
+          // is pending: the two by turns.
+          const pf::Fault fault{.operation = trial.operation,
+                                .nth = trial.nth,
+                                .mode = pf::FaultMode::kHeld,
+                                .error = trial.nth % 2 == 1 ? pf::kErrorSharingViolation : pf::kErrorAccessDenied,
+                                .times = brief ? kBriefHold : kTriesBeforeGivingUp};
+          machine_.Run(prefix, {.updater = Updater::kArming, .fault = pf::FaultText(fault), .counts = {}, .power_log = {}});
+          trial.failures = CheckInstallation(demo_, prefix, brief ? Expected::kComplete : Expected::kConsistent);
+          break;
+        }
         case TrialMode::kFail:
         case TrialMode::kPartial:
         case TrialMode::kCrash: {
@@ -494,6 +539,9 @@ void Report(const Options& options, const std::vector<Trial>& trials, std::ostre
         {TrialMode::kUndo, ": the update fails in its last entry, and call N of the undoing fails or crashes"},
         {TrialMode::kRecovery, ": the update crashes in its last entry, and call N of the next run's recovery "
                                "fails or crashes"},
+        {TrialMode::kHeld, ": call N and the two after it fail as a file held for a moment does (error 32 or 5); "
+                           "the update must complete"},
+        {TrialMode::kLongHold, ": call N and every try after it fail, as a file held longer than the updater waits"},
     };
     out << "== " << ModeName(mode) << kWhat.at(mode) << " ==\n";
     for (const pf::FaultOperation operation : pf::kFaultOperations) {

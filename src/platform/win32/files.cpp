@@ -402,6 +402,8 @@ std::string TempFolder() {
 
 std::uint32_t LastError() { return GetLastError(); }
 
+void SetLastError(std::uint32_t error) { ::SetLastError(error); }
+
 std::uint64_t FailuresForLackOfSpace() { return failures_for_lack_of_space.load(); }
 
 }  // namespace qz::platform

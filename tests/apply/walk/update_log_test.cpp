@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "apply/update_log.h"
+#include "common/update_log.h"
 #include "platform/fault_injection.h"
 #include "scratch_folder.h"
 

@@ -85,6 +85,15 @@ TEST_P(EachOperation, ArmedAlwaysFailsEveryCallFromTheNthOn) {
   }
 }
 
+TEST_P(EachOperation, ArmedHeldFailsTheNthCallAndTheNextThenLetsThrough) {
+  pf::ArmFault({.operation = GetParam(), .nth = 1, .mode = FaultMode::kHeld, .error = pf::kErrorSharingViolation,
+                .times = 2});
+  EXPECT_EQ(CallEach(), (std::vector<std::string>{"failed 32", "failed 32", kOk}));
+  if (row.took_effect) {
+    EXPECT_EQ(Effects(), (std::vector<std::string>{"as before", "as before", "done"}));
+  }
+}
+
 TEST_P(EachOperation, DisarmedFailsNothing) {
   pf::ArmFault({.operation = GetParam(), .nth = 1, .mode = FaultMode::kAlways, .error = pf::kErrorSharingViolation});
   pf::DisarmFaults();
@@ -171,8 +180,11 @@ TEST(FaultText, ReadsAndWritesTheArmingForm) {
   ASSERT_TRUE(parsed);
   EXPECT_EQ(pf::FaultText(*parsed), "LZ read:7:crash:0");
   EXPECT_EQ(pf::FaultText(*pf::ParseFault("create folder:12:always:112")), "create folder:12:always:112");
+  EXPECT_EQ(pf::FaultText(*pf::ParseFault("Move:2:HELD:5:3")), "move:2:held:5:3");
+  EXPECT_EQ(pf::ParseFault("move:2:held:5:3")->times, 3u);
   for (const char* wrong : {"write:0:once:5", "write:1:sometimes:5", "write:1:once", "rename:1:once:5",
-                            "write:x:once:5", "write:1:once:5:6", "write:-1:once:5", ""}) {
+                            "write:x:once:5", "write:1:once:5:6", "write:-1:once:5", "", "move:2:held:32",
+                            "move:2:held:32:0", "move:2:held:32:x", "move:2:held:32:3:1"}) {
     EXPECT_FALSE(pf::ParseFault(wrong)) << wrong;
   }
 }

@@ -63,6 +63,8 @@ std::uint32_t CodeForErrno(int error_number) {
 
 std::uint32_t LastError() { return last_error; }
 
+void SetLastError(std::uint32_t code) { last_error = Noted(code); }
+
 std::uint64_t FailuresForLackOfSpace() { return failures_for_lack_of_space.load(); }
 
 namespace posix {
@@ -71,8 +73,6 @@ bool FailedWithErrno() {
   SetLastErrorFromErrno(errno);
   return false;
 }
-
-void SetLastError(std::uint32_t code) { last_error = Noted(code); }
 
 std::uint32_t SetLastErrorFromErrno(int error_number) {
   last_error = Noted(CodeForErrno(error_number));

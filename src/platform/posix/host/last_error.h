@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
+
 namespace qz::platform::posix {
 
 // System error codes that the backend sets and the logic never tests (those it tests are
@@ -14,8 +16,8 @@ inline constexpr std::uint32_t kErrorBadExeFormat = 193;
 inline constexpr std::uint32_t kErrorDirectory = 267;  // "the directory name is invalid"
 inline constexpr std::uint32_t kErrorNotOwner = 288;
 
-// Windows keeps the last error per thread.
-void SetLastError(std::uint32_t code);
+// Windows keeps the last error per thread (platform/files.h).
+using qz::platform::SetLastError;
 // Sets the last error from an errno value and returns it.
 std::uint32_t SetLastErrorFromErrno(int error_number);
 

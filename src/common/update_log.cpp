@@ -1,5 +1,6 @@
-#include "apply/update_log.h"
+#include "common/update_log.h"
 
+#include "common/held_files.h"
 #include "platform/files.h"
 #include "platform/scoped_file.h"
 
@@ -8,7 +9,7 @@ namespace qz {
 namespace pf = qz::platform;
 
 void AppendLogLine(std::string_view log_path, std::string_view line) {
-  pf::ScopedFile log(pf::OpenFile(log_path, pf::OpenMode::kWriteExclusiveOpenAlways));
+  pf::ScopedFile log(OpenLogWaitingOutHolds(log_path));
   if (!log.valid()) return;
   // A log line is written where it can be; a log that cannot take it is not the update's
   // failure, so nothing past the open is reported. A line that cannot be put at the end is
