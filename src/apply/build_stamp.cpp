@@ -33,7 +33,7 @@ std::optional<BuildRecord> FormatBuildRecord(int build) {
 UpdateResult StampBuildNumber(std::string_view path, int build) {
   // Others may read the file meanwhile, nobody may write it.
   pf::ScopedFile file(
-      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteShareReadExisting, HoldErrors::kSharingOnly));
+      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteShareReadExisting));
   if (!file.valid()) {
     pf::SimpleBeep();
     ShowRegistrationWarning("Installation Error BUILDNUMBER 116:5");

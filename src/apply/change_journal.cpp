@@ -166,7 +166,8 @@ bool ChangeJournal::OpenJournal() {
   // Created only where no journal is: one that is there is an earlier run's, which a run
   // must finish first; this run then records, and so changes, nothing. Only once the
   // journal is this run's may what stands beside a destination be taken for stale.
-  journal_ = pf::ScopedFile(pf::OpenFile(journal_path_, pf::OpenMode::kWriteExclusiveNewOnly));
+  // A journal just removed that another program still holds stands there until it lets go.
+  journal_ = pf::ScopedFile(OpenFileWaitingOutHolds(journal_path_, pf::OpenMode::kWriteExclusiveNewOnly));
   wrote_journal_ = journal_.valid();
   return wrote_journal_;
 }

@@ -16,9 +16,8 @@ constexpr std::size_t kPreferredChunk = 256000;
 
 BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallationData& saved) {
   saved = SavedInstallationData{};
-  // A read-only file refuses the open for a cause of its own: that is not waited for.
   pf::ScopedFile file(
-      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteExclusiveExisting, HoldErrors::kSharingOnly));
+      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteExclusiveExisting));
   if (!file.valid()) {
     ShowRegistrationWarning(
         "The installation data of Orvane could not be prepared for the update: the main "
@@ -70,7 +69,7 @@ BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallati
 bool RestoreInstallationDataBlock(std::string_view path, const SavedInstallationData& saved) {
   if (!saved.saved) return true;
   pf::ScopedFile file(
-      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteExclusiveExisting, HoldErrors::kSharingOnly));
+      OpenFileWaitingOutHolds(path, pf::OpenMode::kReadWriteExclusiveExisting));
   if (!file.valid()) return false;
   const bool restored = pf::SeekFromStart(file.get(), static_cast<std::uint32_t>(saved.position)) &&
                         pf::WriteAll(file.get(), saved.bytes.data(), kInstallationDataSize).ok;

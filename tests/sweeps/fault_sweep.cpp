@@ -26,7 +26,8 @@
 //             runs once, and checks that the update is then complete: every brief hold is
 //             waited out;
 //   long-hold as held, but the hold outlasts the eight tries an operation makes before it
-//             gives up (common/held_files.h): the run must leave the installation consistent;
+//             gives up (common/held_files.h): the run must leave the installation consistent,
+//             and one that did not complete the update must name a file in use in RegLog.txt;
 // and two sweeps of the undoing, each learning its calls from a counting run of its own:
 //   undo      the update fails at its last LZ read (the last entry), so that it undoes every
 //             change; a second fault hits each call of a move, deletion or flush that comes
@@ -288,6 +289,15 @@ std::string RecordedErrorCode(const fs::path& prefix) {
   return "";
 }
 
+// The temporary folder's "RegLog.txt" of the prefix's user.
+std::string RecordedLog(const fs::path& prefix) {
+  std::string log;
+  for (const auto& user : fs::directory_iterator(prefix / "drive_c" / "users")) {
+    if (fs::exists(user.path() / "Temp" / "RegLog.txt")) log += ReadWholeFile(user.path() / "Temp" / "RegLog.txt");
+  }
+  return log;
+}
+
 class Sweep {
  public:
   Sweep(const Options& options, TrialMachine& machine, const DemoExpectations& demo)
@@ -482,6 +492,11 @@ class Sweep {
                                 .times = brief ? kBriefHold : kTriesBeforeGivingUp};
           machine_.Run(prefix, {.updater = Updater::kArming, .fault = pf::FaultText(fault), .counts = {}, .power_log = {}});
           trial.failures = CheckInstallation(demo_, prefix, brief ? Expected::kComplete : Expected::kConsistent);
+          // A hold that made the update fail is named: the user learns which file to free.
+          if (!brief && !CheckInstallation(demo_, prefix, Expected::kComplete).empty() &&
+              RecordedLog(prefix).find("File In Use: ") == std::string::npos) {
+            trial.failures.push_back({"held file named", "the update failed and RegLog.txt names no file in use"});
+          }
           break;
         }
         case TrialMode::kFail:
