@@ -278,12 +278,12 @@ TEST(RecoverInterruptedUpdate, ACompletedUpdatesJournalGoesOnlyOnceItsOutcomeIsO
     bool original_held;
     bool recorded;
     Recovery outcome;
-    const char* logged;  // "@" the original's path
+    const char* logged;  // each "@" the original's path
   };
   const Case cases[] = {
       {"tidied up and recorded", false, true, Recovery::kNothingLeft, "Removed Leftover File: @\r\n"},
       {"an original that will not go", true, true, Recovery::kCompletedJournalStays,
-       "Cannot Remove Leftover File: @\r\n"},
+       "File In Use: @\r\nCannot Remove Leftover File: @\r\n"},
       {"the outcome not on the disk", false, false, Recovery::kCompletedJournalStays,
        "Removed Leftover File: @\r\n"},
   };
@@ -308,7 +308,9 @@ TEST(RecoverInterruptedUpdate, ACompletedUpdatesJournalGoesOnlyOnceItsOutcomeIsO
     }
     EXPECT_EQ(records, 1) << "a completed update is recorded whatever it left";
     std::string logged = c.logged;
-    logged.replace(logged.find('@'), 1, original);
+    for (std::size_t at = logged.find('@'); at != std::string::npos; at = logged.find('@', at + original.size())) {
+      logged.replace(at, 1, original);
+    }
     EXPECT_EQ(RegLogSince(log_from), logged);
     EXPECT_EQ(pf::PathExists(journal_path), c.outcome != Recovery::kNothingLeft);
     EXPECT_EQ(ReadText(inst.App("A.txt")), "new");

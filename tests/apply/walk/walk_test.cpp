@@ -473,6 +473,8 @@ TEST(ManifestWalk, FailedEntriesAreRecordedAndEveryChangeIsUndone) {
   const std::string patch_error = "Error Patching File: " + app + "\\Patched.dllTemp\r\n";
   EXPECT_EQ(errors, "Error Updating File: " + app + "\\Missing\\x.dll\r\n"
                     "Error Updating File: " + app + "\\Unreadable.dat\r\n"
+                    // held longer than the updater waits: the file is named as in use
+                    "File In Use: " + app + "\\Held.dll\r\n"
                     "Error Updating File: " + app + "\\Held.dll\r\n" +
                     patch_error +
                     "Error Updating File: " + app + "\\Patched.dll\r\n"

@@ -83,7 +83,9 @@ TEST(StartProcessAsTheDesktopUser, TakesTheShellsTokenWhenElevatedAndFallsBackWh
     EXPECT_EQ(pf::LastStartWay(), c.way);
     EXPECT_TRUE(WrittenWhole(report)) << "the program did not run with its command line";
     // The shell window goes with its window: the next case, and every other test, find none.
-    if (shell != nullptr) EXPECT_TRUE(DestroyWindow(shell));
+    if (shell != nullptr) {
+      EXPECT_TRUE(DestroyWindow(shell));
+    }
     ASSERT_EQ(GetShellWindow(), nullptr);
   }
   EXPECT_FALSE(pf::StartProcessAsTheDesktopUser(module + ".missing.exe", "missing.exe"));
