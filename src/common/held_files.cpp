@@ -23,16 +23,26 @@ std::atomic<std::uint64_t> waited_in_run_ms{0};
 // Whether a failed operation's file is noted in the log when it stays held.
 enum class Noting { kNote, kSilent };
 
+// Whether access denied at the name may be a hold: only where a file stands (a file whose
+// deletion is pending stands there too). Nothing at the name (a folder that may not be
+// written, a read-only volume) or a folder there refuses for good.
+bool MayBeHeld(std::string_view path) {
+  const pf::NameKind kind = pf::KindOfName(path);
+  return kind != pf::NameKind::kNothing && kind != pf::NameKind::kPlainFolder;
+}
+
 // The line that tells that a file stayed held, with the programs that hold it (of both
-// names of a move or a copy), when the platform can tell.
-void NoteHeldFile(std::string_view path, std::string_view other_path) {
+// names of a move or a copy), when the platform can tell. Access denied may also have a
+// cause of the file's own (a read-only file, the file's permissions): it is said as it is.
+void NoteHeldFile(std::uint32_t error, std::string_view path, std::string_view other_path) {
   std::vector<std::string> holders = pf::ProgramsHoldingFile(path);
   if (!other_path.empty()) {
     for (std::string& holder : pf::ProgramsHoldingFile(other_path)) {
       if (std::find(holders.begin(), holders.end(), holder) == holders.end()) holders.push_back(std::move(holder));
     }
   }
-  std::string line = "File In Use: " + std::string(path);
+  std::string line =
+      (error == pf::kErrorAccessDenied ? "Access Denied: " : "File In Use: ") + std::string(path);
   for (std::size_t i = 0; i < holders.size(); ++i) line += (i == 0 ? ", held by " : ", ") + holders[i];
   AppendLogLine(pf::TempFolder() + std::string(kErrorLogName), line + "\r\n");
 }
@@ -47,11 +57,12 @@ bool TryWaitingOutHolds(Attempt attempt, HoldErrors which, Noting noting, std::s
     if (attempt()) return true;
     const std::uint32_t error = pf::LastError();
     if (!IsHoldError(error, which)) return false;
+    if (error == pf::kErrorAccessDenied && !MayBeHeld(path)) return false;
     const std::optional<std::uint32_t> pause =
         PauseBeforeNextTry(kHoldPatience, waited_on_operation_ms, waited_in_run_ms.load());
     if (!pause) {
       if (noting == Noting::kNote) {
-        NoteHeldFile(path, other_path);
+        NoteHeldFile(error, path, other_path);
         pf::SetLastError(error);
       }
       return false;

@@ -11,8 +11,10 @@
 //
 //   File In Use: C:\Orvane\Filters\Sharpen.flt, held by Antivirus Service (process 1234)
 //
-// A call that meets no hold costs nothing more than the operation itself. Failures for any
-// other reason (a missing file, a full disk) come back at once, as they did.
+// ("Access Denied: <path>" for a file that stayed refused with access denied, which may also
+// have a cause of its own). A call that meets no hold costs nothing more than the operation
+// itself. Failures for any other reason (a missing file, a full disk, access denied where no
+// file stands at the name or a folder does) come back at once, as they did.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,8 @@
 //             at each flush, copy, move, deletion, folder made, profile write and start.
 //   held      arms "<operation>:N:held:<32 or 5>:3" on each open, copy, move, deletion and
 //             profile write (a virus scanner that holds the file for a moment: the call and
-//             the two after it fail with a sharing violation, or access denied, by turns),
+//             the two after it fail with a sharing violation, or access denied, by turns; an
+//             open always with a sharing violation),
 //             runs once, and checks that the update is then complete: every brief hold is
 //             waited out;
 //   long-hold as held, but the hold outlasts the eight tries an operation makes before it
@@ -483,19 +484,22 @@ class Sweep {
         case TrialMode::kHeld:
         case TrialMode::kLongHold: {
           const bool brief = trial.mode == TrialMode::kHeld;
-          // A scanner's hold gives a sharing violation mostly, access denied where a deletion
-          // is pending: the two by turns.
+          // A scanner's hold gives a sharing violation mostly, access denied where a file's
+          // deletion is pending: the two by turns, but for an open, which often makes a file
+          // where none stands, and none can be pending.
+          const bool access_denied = trial.nth % 2 == 0 && trial.operation != pf::FaultOperation::kOpen;
           const pf::Fault fault{.operation = trial.operation,
                                 .nth = trial.nth,
                                 .mode = pf::FaultMode::kHeld,
-                                .error = trial.nth % 2 == 1 ? pf::kErrorSharingViolation : pf::kErrorAccessDenied,
+                                .error = access_denied ? pf::kErrorAccessDenied : pf::kErrorSharingViolation,
                                 .times = brief ? kBriefHold : kTriesBeforeGivingUp};
           machine_.Run(prefix, {.updater = Updater::kArming, .fault = pf::FaultText(fault), .counts = {}, .power_log = {}});
           trial.failures = CheckInstallation(demo_, prefix, brief ? Expected::kComplete : Expected::kConsistent);
           // A hold that made the update fail is named: the user learns which file to free.
           if (!brief && !CheckInstallation(demo_, prefix, Expected::kComplete).empty() &&
-              RecordedLog(prefix).find("File In Use: ") == std::string::npos) {
-            trial.failures.push_back({"held file named", "the update failed and RegLog.txt names no file in use"});
+              RecordedLog(prefix).find("File In Use: ") == std::string::npos &&
+              RecordedLog(prefix).find("Access Denied: ") == std::string::npos) {
+            trial.failures.push_back({"held file named", "the update failed and RegLog.txt names no held file"});
           }
           break;
         }

@@ -111,14 +111,16 @@ TEST_F(HeldFiles, ABriefHoldIsWaitedOut) {
 
 TEST_F(HeldFiles, AHoldThatOutlastsThePatienceFailsAsBeforeAndNamesTheFile) {
   for (const HeldOperation& held : HeldOperations()) {
+    // Access denied is said as it is: it may have a cause of the file's own.
+    const std::uint32_t error = held.operation == FaultOperation::kDelete ? pf::kErrorAccessDenied
+                                                                          : pf::kErrorSharingViolation;
     SCOPED_TRACE(held.name);
     static_cast<void>(pf::DeleteFile(folder / "b"));
     WriteText(folder / "a", "old");
     const std::uint64_t log_before = RegLogSize();
-    pf::ArmFault({.operation = held.operation, .nth = 1, .mode = FaultMode::kHeld,
-                  .error = pf::kErrorSharingViolation, .times = 8});
+    pf::ArmFault({.operation = held.operation, .nth = 1, .mode = FaultMode::kHeld, .error = error, .times = 8});
     EXPECT_FALSE(held.call(folder));
-    EXPECT_EQ(pf::LastError(), pf::kErrorSharingViolation) << "the caller learns why, not what the log line did";
+    EXPECT_EQ(pf::LastError(), error) << "the caller learns why, not what the log line did";
     // Eight tries; an open's count has the log's own open after them.
     EXPECT_EQ(pf::CallCount(held.operation), held.operation == FaultOperation::kOpen ? 9u : 8u);
     pf::DisarmFaults();
@@ -126,7 +128,8 @@ TEST_F(HeldFiles, AHoldThatOutlastsThePatienceFailsAsBeforeAndNamesTheFile) {
       EXPECT_FALSE(held.took_effect(folder));
     }
     // Natively no program is named: the emulation cannot tell who holds a file.
-    EXPECT_EQ(RegLogSince(log_before), "File In Use: " + (folder / "a") + "\r\n");
+    EXPECT_EQ(RegLogSince(log_before),
+              (error == pf::kErrorAccessDenied ? "Access Denied: " : "File In Use: ") + (folder / "a") + "\r\n");
   }
 }
 
@@ -135,21 +138,33 @@ TEST_F(HeldFiles, OtherFailuresComeBackAtOnce) {
   ASSERT_TRUE(pf::SetAttributesReadOnly(folder / "a"));
   const std::uint64_t log_before = RegLogSize();
   pf::StartCountingCalls();  // from here on, only the calls under test open a file
-  // A full disk; a missing file; a read-only file opened for writing where access denied
-  // has that cause alone.
+  // A full disk; a missing file; access denied where the caller says that it has a cause
+  // of its own (a read-only file opened for writing).
   pf::ArmFault({.operation = FaultOperation::kCopy, .nth = 1, .mode = FaultMode::kAlways, .error = pf::kErrorDiskFull});
   EXPECT_FALSE(CopyFileWaitingOutHolds(folder / "a", folder / "b", /*overwrite=*/false));
   EXPECT_EQ(pf::CallCount(FaultOperation::kCopy), 1u);
   EXPECT_FALSE(MoveFileWaitingOutHolds(folder / "missing", folder / "b"));
   EXPECT_EQ(pf::CallCount(FaultOperation::kMove), 1u);
+  pf::ArmFault({.operation = FaultOperation::kOpen, .nth = 1, .mode = FaultMode::kHeld,
+                .error = pf::kErrorAccessDenied, .times = 3});
   EXPECT_FALSE(pf::ScopedFile(OpenFileWaitingOutHolds(folder / "a", pf::OpenMode::kReadWriteExclusiveExisting,
                                                       HoldErrors::kSharingOnly))
                    .valid());
   EXPECT_EQ(pf::LastError(), pf::kErrorAccessDenied);
   EXPECT_EQ(pf::CallCount(FaultOperation::kOpen), 1u);
+  // Access denied where no file stands (a folder that may not be written, a read-only
+  // volume) or where a folder does: no hold can be waited out.
+  pf::ArmFault({.operation = FaultOperation::kOpen, .nth = 1, .mode = FaultMode::kHeld,
+                .error = pf::kErrorAccessDenied, .times = 3});
+  EXPECT_FALSE(pf::ScopedFile(OpenFileWaitingOutHolds(folder / "new", pf::OpenMode::kWriteExclusiveCreateNew)).valid());
+  EXPECT_EQ(pf::CallCount(FaultOperation::kOpen), 1u);
+  ASSERT_EQ(pf::CreateFolder(folder / "folder"), 0u);
+  EXPECT_FALSE(DeleteFileWaitingOutHolds(folder / "folder"));
+  EXPECT_EQ(pf::CallCount(FaultOperation::kDelete), 1u);
   // A read-only file is discarded at the second deletion, its attribute cleared between.
   EXPECT_TRUE(DiscardFile(folder / "a"));
-  EXPECT_EQ(pf::CallCount(FaultOperation::kDelete), 2u);
+  EXPECT_EQ(pf::CallCount(FaultOperation::kDelete), 3u);
+  pf::DisarmFaults();
   EXPECT_EQ(RegLogSince(log_before), "");
 }
 
