@@ -20,16 +20,6 @@ namespace {
 constexpr std::size_t kPreferredChunk = 64000;
 }  // namespace
 
-std::optional<BuildRecord> FormatBuildRecord(int build) {
-  if (build < 0 || build > kMostBuildNumber) return std::nullopt;
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%05d", build);
-  BuildRecord record{};  // the last byte stays NUL
-  std::copy(kBuildMarker.begin(), kBuildMarker.end(), record.begin());
-  std::copy(digits, digits + 5, record.begin() + kBuildMarker.size());
-  return record;
-}
-
 UpdateResult StampBuildNumber(std::string_view path, int build) {
   // Others may read the file meanwhile, nobody may write it.
   pf::ScopedFile file(

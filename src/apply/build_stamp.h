@@ -7,17 +7,9 @@
 #include <string_view>
 
 #include "common/update_result.h"
+#include "format/build_record.h"
 
 namespace qz {
-
-// The executable carries its build number right after this marker.
-inline constexpr std::string_view kBuildMarker = "-##QZ7BUILDSTRING##-";
-
-// The 26-byte build record: the marker, the number as five zero-padded digits, a NUL.
-using BuildRecord = std::array<std::uint8_t, 26>;
-
-// The record for a build number from 0 to 32767; nothing for any other number.
-std::optional<BuildRecord> FormatBuildRecord(int build);
 
 // Overwrites the first build marker of the main executable at `path` with the build
 // record of `build`: kComplete, or kStampNotDone, kStampWriteFailed or kStampCloseFailed.

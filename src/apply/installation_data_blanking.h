@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 
 namespace qz {
 

@@ -2,18 +2,18 @@
 // updates, and the names of its own files. Each is declared here and nowhere else, but
 // for the names a package may never ship as a destination (the journal, the backup
 // folder, the names beside a destination), which the Dest rule keeps in
-// format/updater_names.h.
+// format/updater_names.h, and the main executable's, which the package tool reads trees by
+// (format/main_executable_entry.h).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "format/main_executable_entry.h"
 #include "format/updater_names.h"
 
 namespace qz {
 
-// The application's main executable, in the application folder.
-inline constexpr std::string_view kMainExecutableName = "Orvane7.exe";
 // The application holds its start-up mutex while it starts, its running mutex while it
 // runs; its main window has this class.
 inline constexpr std::string_view kStartUpMutexName = "Orvane7StartUp";
@@ -47,10 +47,5 @@ inline constexpr std::string_view kToolsDirValue = "Tools_Dir";
 // The main executable of an application folder: the folder, "\", the name, as a path
 // composed for it holds it (2047 characters).
 std::string MainExecutablePath(std::string_view application_folder);
-
-// Whether a manifest entry names the main executable: the application folder's section
-// ("Core") and its name in any letter case. The walk blanks that file's installation-data
-// block before it patches it, and the package tool makes its patches the same way.
-bool IsMainExecutableEntry(std::string_view section, std::string_view dest);
 
 }  // namespace qz

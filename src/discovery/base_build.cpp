@@ -8,7 +8,7 @@
 
 #include "common/held_files.h"
 #include "format/signed_byte_sum.h"
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 #include "common/messages.h"
 #include "common/product.h"
 #include "platform/files.h"
@@ -79,17 +79,6 @@ InstalledBuild CheckBaseBuild(std::span<const std::uint8_t> bytes,
 }  // namespace
 
 std::span<const AcceptedBaseBuild> KnownBaseBuilds() { return kKnownBaseBuilds; }
-
-std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes) {
-  const auto marker = FindInstallationDataMarker(bytes.data(), bytes.size());
-  if (!marker || bytes.size() - *marker < kInstallationDataSize) return std::nullopt;
-  // The same sum as over a copy with the template laid over the block, without the copy.
-  SignedByteSum sum;
-  sum.Add(bytes.first(*marker));
-  sum.Add(VerificationTemplate());
-  sum.Add(bytes.subspan(*marker + kInstallationDataSize));
-  return sum.value();
-}
 
 InstalledBuild VerifyBaseBuild(const RegistryReader& read_value, std::span<const AcceptedBaseBuild> accepted,
                                std::optional<std::uint32_t> updated_sum) {

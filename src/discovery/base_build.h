@@ -10,6 +10,7 @@
 #include <span>
 
 #include "discovery/installed_folders.h"
+#include "format/base_build_sum.h"
 
 namespace qz {
 
@@ -21,12 +22,6 @@ struct AcceptedBaseBuild {
 // The base builds the updater has always known: what a package accepts when it names no
 // base builds of its own.
 std::span<const AcceptedBaseBuild> KnownBaseBuilds();
-
-// The base-build sum of a main executable's bytes: the signed byte sum of all of them
-// with the verification template in place of the installation-data block (at the first
-// marker). Nothing when the bytes hold no marker, or when the block would not lie wholly
-// inside them.
-std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes);
 
 // What the installed main executable is to the package.
 enum class InstalledBuildKind {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "discovery/base_build.h"
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 #include "fake_registry.h"
 #include "main_executable.h"
 #include "platform/files.h"

@@ -7,7 +7,7 @@
 #include "apply/build_stamp.h"
 #include "format/signed_byte_sum.h"
 #include "discovery/base_build.h"
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 #include "main_executable.h"
 
 namespace qz::fixtures {

@@ -2,7 +2,8 @@
 # tools/make-update refuses what it cannot make before it builds or writes anything, and
 # plans without building: bad command lines, a foreign output folder, trees the package
 # tool refuses (an earlier output then stays as it was). Runs with the suite's package tool
-# and a cache of its own, so nothing is compiled.
+# and a cache of its own, as on a machine that never built the project: the first refusal
+# of the trees builds the tree checker there, and nothing else is ever compiled.
 #
 #   make_update_test.sh SOURCE_DIR QZPACKAGE OLD_TREE NEW_TREE WORK_FOLDER [WINDOWS_BUILD]
 #
@@ -44,6 +45,14 @@ expect "a bad build" 1 "--build must be 0 to 32767, not \"40000\"" --old "$old" 
 expect "bad jobs" 2 "--jobs must be a number" --old "$old" --new "$new" --jobs x
 expect "a signing key without --sign" 2 "go with --sign" --old "$old" --new "$new" --sign-key "$old"
 expect "a signing file that is none" 1 "--sign $work/none.p12 is no file" --old "$old" --new "$new" --sign "$work/none.p12"
+expect "a version text with a quote" 1 "--copyright takes up to 200 printable ASCII characters" --old "$old" --new "$new" --copyright 'say "hi"'
+
+# A mistake in the trees, on a cache that holds no build at all: refused by the tree
+# checker, built alone, before the package tool or an updater is compiled.
+expect "a new tree of an earlier build, unbuilt" 1 "the update brings build 390, which is not above build 391" \
+  --old "$new" --new "$old" --out "$work/out"
+[ -x "$work/cache/tree-checker/qztreecheck" ] && [ ! -e "$work/cache/tools" ] && [ ! -e "$work/cache/windows" ] &&
+  [ ! -e "$work/out" ] || { echo "FAILED: a tree refused on an unbuilt cache built more than the tree checker"; failures=$((failures + 1)); }
 
 mkdir -p "$work/mine"
 echo "mine" >"$work/mine/notes.txt"
@@ -74,7 +83,7 @@ expect "the same tree twice, the earlier output" 1 "still holds the update made 
 cp -R "$new" "$work/no-main"
 rm "$work/no-main/Core/Orvane7.exe"
 expect "a new tree without the main executable" 1 "Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --build 392 --plan
-expect "no main executable to read the build from" 1 "put the new build's Orvane7.exe, carrying its build number, into $work/no-main/Core" --old "$old" --new "$work/no-main" --out "$work/out"
+expect "no main executable to read the build from" 1 "no-main/Core/Orvane7.exe is missing: the update would delete the main program" --old "$old" --new "$work/no-main" --out "$work/out"
 expect "a deleted main executable, no build" 2 "--delete-main-executable needs --build NUMBER" --old "$old" --new "$work/no-main" --delete-main-executable
 
 # The guards, each refused before anything is built and saying what to do: an output folder
@@ -137,13 +146,33 @@ elif [ -n "$windows_build" ]; then
   expect "a whole update through the project's build" 0 "the update is in $work/update-391" --old "$old" --new "$new"
   made=$work/update-391
   for file in QZUpdate.exe QZUpdate.exe.debug package/QZUpdate.ini package/manifest.ini package/payload.bin \
-              package/accepted-builds.txt package/updated-build.txt package/package.txt summary.txt SHA256SUMS; do
+              package/accepted-builds.txt package/updated-build.txt package/package.txt summary.txt report.tsv \
+              SHA256SUMS; do
     [ -s "$made/$file" ] || { echo "FAILED: the update lacks $file"; failures=$((failures + 1)); }
   done
   cmp -s "$made/QZUpdate.exe" "$windows_build/vendor-updater/QZUpdate.exe" ||
     { echo "FAILED: the update's QZUpdate.exe is not the project build's"; failures=$((failures + 1)); }
   (cd "$made" && sha256sum --quiet -c SHA256SUMS && grep -q " QZUpdate.exe$" SHA256SUMS) ||
     { echo "FAILED: SHA256SUMS does not hold the output's sums"; failures=$((failures + 1)); }
+  # The report: the builds, the sums, one line per change as the package holds it, the signer.
+  report=$made/report.tsv
+  grep -q " report.tsv$" "$made/SHA256SUMS" &&
+    grep -qx $'old-build\t390' "$report" && grep -qx $'new-build\t391' "$report" &&
+    [ "$(grep -c $'^accepts\t0x[0-9A-F]\\{8\\}$' "$report")" -eq "$(grep -c . "$made/package/accepted-builds.txt")" ] &&
+    grep -qx $'signer\tnone' "$report" &&
+    grep -qx "payload"$'\t'"$(stat -c %s "$made/package/payload.bin")" "$report" ||
+    { echo "FAILED: the report's builds, sums, payload or signer are wrong:"; cat "$report"; failures=$((failures + 1)); }
+  # Its file lines against the package's plan: the same changes, the same choices, and the
+  # stored size the smaller of the two weighed.
+  plan_changes=$(grep -oE 'changes: [0-9]+ added, [0-9]+ deleted, [0-9]+ patched, [0-9]+ replaced' "$made/summary.txt")
+  report_changes=$(awk -F'\t' '$1 == "file" { n[$4]++ } END {
+    printf "changes: %d added, %d deleted, %d patched, %d replaced", n["added"], n["deleted"], n["patched"], n["replaced"] }' "$report")
+  [ -n "$plan_changes" ] && [ "$plan_changes" = "$report_changes" ] ||
+    { echo "FAILED: the report's files ($report_changes) are not the summary's ($plan_changes)"; failures=$((failures + 1)); }
+  awk -F'\t' '$1 == "file" && $4 == "patched" && !($5 ~ /\/new\// && $6 == $7 && $7 < $8) { bad = 1 }
+               $1 == "file" && $4 == "replaced" && !($6 == $8 && $8 <= $7) { bad = 1 }
+               $1 == "file" && $4 == "deleted" && !($5 ~ /\/old\// && $6 == 0) { bad = 1 } END { exit bad }' "$report" ||
+    { echo "FAILED: a file line of the report is not the choice made:"; cat "$report"; failures=$((failures + 1)); }
   grep -q "NOT SIGNED" "$made/summary.txt" ||
     { echo "FAILED: the summary of an unsigned update carries no warning"; failures=$((failures + 1)); }
   grep -q "build 391 over build 390" "$made/summary.txt" ||
@@ -152,9 +181,19 @@ elif [ -n "$windows_build" ]; then
     { echo "FAILED: make-update built an updater of its own beside the project's build"; failures=$((failures + 1)); }
   [ ! -e "$work/update-391.partial" ] || { echo "FAILED: a partial output was left"; failures=$((failures + 1)); }
   # Signed: the summary names the signer, the sums are the signed executable's.
+  # With the vendor's texts in its version resource, read back from the executable.
   expect "a signed update" 0 "signed by \"CN = QZ Test Signer\" and verified" --old "$old" --new "$new" \
     --out "$work/signed" --sign "$signing/signer.p12" --sign-password-file "$signing/password" \
-    --sign-ca-file "$signing/cert.pem"
+    --sign-ca-file "$signing/cert.pem" --company "Acme Tools, Inc." --copyright "Copyright (c) 2026 Acme" \
+    --description "Acme's update to build 391"
+  grep -qx $'signer\tCN = QZ Test Signer' "$work/signed/report.tsv" ||
+    { echo "FAILED: the signed update's report names no signer"; failures=$((failures + 1)); }
+  version=$(x86_64-w64-mingw32-windres -i "$work/signed/QZUpdate.exe" -O rc 2>&1)
+  for value in '"CompanyName", "Acme Tools, Inc."' '"LegalCopyright", "Copyright (c) 2026 Acme"' \
+               "\"FileDescription\", \"Acme's update to build 391\"" '"FileVersion", "7.0.391.0"'; do
+    grep -qF "VALUE $value" <<<"$version" ||
+      { echo "FAILED: the version resource lacks $value:"; grep VALUE <<<"$version"; failures=$((failures + 1)); }
+  done
   (cd "$work/signed" && sha256sum --quiet -c SHA256SUMS) &&
     osslsigncode verify -in "$work/signed/QZUpdate.exe" -CAfile "$signing/cert.pem" >/dev/null 2>&1 ||
     { echo "FAILED: the signed update's SHA256SUMS or signature does not hold"; failures=$((failures + 1)); }

@@ -37,7 +37,7 @@ verifies() {
 
 # One case: a name, the exit code expected, a text the tool's message must hold (or ""),
 # then the environment and arguments, the executable's copy last as "EXE" (signed in place)
-# or with --out OUT.exe.
+# or with --signed-copy OUT.exe.
 run_case() {
   local name=$1 expected=$2 message=$3
   shift 3
@@ -76,7 +76,7 @@ cases=0
 run_case "a PKCS#12 file, its password in a file" 0 "signed and verified" \
   --pkcs12 signer.p12 --password-file password.txt --ca-file cert.pem EXE
 run_case "a PKCS#12 file, its password in the environment, another output" 0 "" \
-  "QZ_SIGN_PASSWORD=a pass phrase" --pkcs12 signer.p12 --ca-file cert.pem --out OUT.exe EXE
+  "QZ_SIGN_PASSWORD=a pass phrase" --pkcs12 signer.p12 --ca-file cert.pem --signed-copy OUT.exe EXE
 run_case "a certificate and its key" 0 "" --cert cert.pem --key key.pem --ca-file cert.pem EXE
 run_case "a signature that the trusted certificates do not verify" 1 "could not be verified" \
   --cert cert.pem --key key.pem --ca-file other.pem EXE

@@ -23,6 +23,7 @@
 #include "package_description.h"
 #include "patch_writer.h"
 #include "recording_ui.h"
+#include "tree_check.h"
 #include "tree_command.h"
 #include "tree_comparison.h"
 #include "tree_entries.h"
@@ -447,6 +448,19 @@ TEST_F(TreeCommand, VendorMistakesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(Run(old_tree(), output("out"), test.options), 1);
     EXPECT_NE(messages_.str().find(test.expected), std::string::npos) << messages_.str();
     EXPECT_FALSE(fs::exists(output("out")));
+    // The tree checker, which make-update builds and runs before anything else, refuses it
+    // with the same words.
+    std::vector<std::string> arguments = {"--old", old_tree().string(), "--new", new_tree().string()};
+    arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+    std::string error;
+    const auto parsed = tool::ParseTreeArguments(arguments, tool::TreeCommandForm::kCheckOnly, error);
+    ASSERT_TRUE(parsed) << error;
+    try {
+      (void)tool::CheckTrees(*parsed, [](const std::string&) {});
+      ADD_FAILURE() << "the tree checker accepted it";
+    } catch (const tool::PackageError& refusal) {
+      EXPECT_NE(std::string(refusal.what()).find(test.expected), std::string::npos) << refusal.what();
+    }
     fs::remove_all(old_tree());
     fs::remove_all(new_tree());
   }
@@ -534,6 +548,71 @@ TEST_F(TreeCommand, APlanDecidesEverythingAndWritesNothing) {
   EXPECT_NE(messages_.str().find("plan only: nothing written"), std::string::npos) << messages_.str();
   EXPECT_NE(messages_.str().find("the whole new tree compressed: "), std::string::npos) << messages_.str();
   EXPECT_EQ(std::distance(fs::directory_iterator(host_.path()), fs::directory_iterator()), 2);
+}
+
+// The report (--report FILE) names the builds, the sums and every change with the record
+// chosen for it, the smaller of the two weighed; a plan reports the same.
+TEST_F(TreeCommand, TheReportNamesEveryChangeAsChosen) {
+  const fs::path report = host_.path() / "report.tsv";
+  ASSERT_EQ(Run(old_tree(), output("out"), {"--report", report.string()}), 0) << messages_.str();
+  const Bytes written = ReadHostFile(report);
+  const std::string text(written.begin(), written.end());
+  std::map<std::string, std::vector<std::vector<std::string>>> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+    ASSERT_FALSE(fields.empty()) << text;
+    lines[fields[0]].push_back(fields);
+  }
+  ASSERT_EQ(lines["old-build"].size(), 1u) << text;
+  EXPECT_EQ(lines["old-build"][0].at(1), "390");
+  EXPECT_EQ(lines["new-build"][0].at(1), "391");
+  ASSERT_EQ(lines["accepts"].size(), 1u) << text;
+  EXPECT_EQ(lines["leaves"].size(), 1u) << text;
+  EXPECT_EQ(lines["payload"][0].at(1), std::to_string(ReadHostFile(output("out") / "payload.bin").size()));
+
+  std::map<std::string, std::vector<std::string>> files;
+  for (const auto& fields : lines["file"]) {
+    ASSERT_EQ(fields.size(), 8u) << text;
+    files[fields[1] + "\\" + fields[2]] = fields;
+  }
+  ASSERT_EQ(files.size(), 4u) << text;
+  const struct {
+    const char* file;
+    const char* action;
+    fs::path source;
+  } expected[] = {
+      {"Core\\Orvane7.exe", "patched", new_tree() / "Core" / "Orvane7.exe"},
+      {"Core\\Lib.dll", "patched", new_tree() / "Core" / "Lib.dll"},
+      {"User\\New Settings.ini", "added", new_tree() / "User" / "New Settings.ini"},
+      {"User\\Old Settings.ini", "deleted", old_tree() / "User" / "Old Settings.ini"},
+  };
+  for (const auto& file : expected) {
+    SCOPED_TRACE(file.file);
+    const std::vector<std::string>& fields = files[file.file];
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[3], file.action);
+    EXPECT_TRUE(fs::equivalent(fields[4], file.source)) << fields[4];
+    const std::string& stored = fields[5];
+    if (fields[3] == "patched") {
+      EXPECT_EQ(stored, fields[6]);
+      EXPECT_LT(std::stoull(fields[6]), std::stoull(fields[7]));
+    } else if (fields[3] == "added") {
+      EXPECT_EQ(fields[6], "-");
+      EXPECT_EQ(stored, fields[7]);
+    } else {
+      EXPECT_EQ(stored, "0");
+      EXPECT_EQ(fields[6], "-");
+      EXPECT_EQ(fields[7], "-");
+    }
+  }
+
+  // A plan writes the same report, and nothing else.
+  const fs::path planned = host_.path() / "planned.tsv";
+  ASSERT_EQ(Run(old_tree(), {}, {"--report", planned.string(), "--plan"}), 0) << messages_.str();
+  EXPECT_TRUE(ReadHostFile(planned) == written);
 }
 
 // A refusal writes nothing: no output folder, no partial one; an output folder that holds

@@ -40,10 +40,11 @@ for tool in make-update sign-updater qzpackage; do
 done
 
 # The scripts' usages against their loops; a label may be left out of the usage only when
-# it is there to refuse (sign-updater's spellings of a password option).
+# it is there to refuse (sign-updater's spellings of a password option, and the name that is
+# make-update's output folder).
 for tool in make-update sign-updater; do
   refused=""
-  [ "$tool" = sign-updater ] && refused="--pass --password"
+  [ "$tool" = sign-updater ] && refused="--pass --password --out"
   named=$(option_names <<<"${help[$tool]}")
   read_=$(labels_of "$source_dir/tools/$tool" | grep -vxF -f <(tr ' ' '\n' <<<"$refused" | grep .))
   [ "$named" = "$read_" ] ||
@@ -70,6 +71,11 @@ same_values() {
 }
 same_values make-update qzpackage
 same_values make-update sign-updater sign-
+# An option name two tools share means one thing, its value too.
+same_values sign-updater make-update
+same_values sign-updater qzpackage
+message=$("$source_dir/tools/sign-updater" --pkcs12 a.p12 --out b.exe c.exe 2>&1)
+[[ $message == *"--signed-copy FILE"* ]] || fail "sign-updater --out does not point to --signed-copy: $message"
 
 # The name make-update's plan once had points to the new one.
 message=$("$source_dir/tools/make-update" --old a --new b --check 2>&1)

@@ -10,7 +10,7 @@ constexpr std::string_view kForms =
     "usage: qzpackage [--define NAME=VALUE]... DESCRIPTION OUTPUT_FOLDER\n"
     "       qzpackage --old OLD_TREE --new NEW_TREE [--build NUMBER] [--command LINE]\n"
     "                 [--accept-sum SUM]... [--accept-from OLD_TREE]... [--delete-main-executable]\n"
-    "                 (OUTPUT_FOLDER | --plan)\n"
+    "                 [--report FILE] (OUTPUT_FOLDER | --plan)\n"
     "       qzpackage --check FOLDER\n"
     "       qzpackage --carried-build NEW_TREE|MAIN_EXECUTABLE\n"
     "       qzpackage --help\n";

@@ -28,6 +28,7 @@ inline constexpr CommandOption kCommandOptions[] = {
     {"--accept-from", "OLD_TREE", "one more old tree whose Orvane7.exe it accepts"},
     {"--delete-main-executable", "", "the new tree lacks Orvane7.exe on purpose: the update deletes it"},
     {"--plan", "", "prints every change and the totals, and writes nothing"},
+    {"--report", "FILE", "writes the tab-separated report of the trees' package there (tree_report.h)"},
     {"--check", "FOLDER", "checks a package folder with the updater's rules"},
     {"--carried-build", "NEW_TREE|MAIN_EXECUTABLE", "prints the build number the main executable carries"},
     {"--help", "", "prints this text"},

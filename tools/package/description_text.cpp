@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 #include "format/manifest_format.h"
 
 namespace qz::package_tool {

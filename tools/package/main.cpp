@@ -26,9 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 #include "command_line.h"
 #include "common/product.h"
+#include "format/build_record.h"
 #include "installation_tree.h"
 #include "main_executable_checks.h"
 #include "package_check.h"
@@ -146,7 +147,7 @@ fs::path MainExecutableOf(const fs::path& tree_or_file) {
 int PrintCarriedBuild(const fs::path& tree_or_file) {
   try {
     const std::string content = ReadWholeFile(MainExecutableOf(tree_or_file));
-    const std::optional<int> build = qz::package_tool::StampedBuild(Bytes(content.begin(), content.end()));
+    const std::optional<int> build = qz::CarriedBuild(Bytes(content.begin(), content.end()));
     if (!build) throw PackageError("carries no build number (no build marker followed by digits)");
     std::cout << *build << "\n";
     return 0;

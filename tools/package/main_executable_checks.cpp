@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
-#include "accepted_builds.h"
-#include "apply/build_stamp.h"
-#include "common/marker_search.h"
-#include "common/product.h"
-#include "discovery/base_build.h"
+#include "format/accepted_builds.h"
+#include "format/base_build_sum.h"
+#include "format/build_record.h"
+#include "format/main_executable_entry.h"
 #include "format/manifest_format.h"
+#include "format/marker.h"
 
 namespace qz::package_tool {
 
 namespace {
-
-constexpr int kDigits = 5;
 
 std::string Shown(const InstallationTree& tree) {
   return tree.root + "/" + std::string(kManifestSections[0].name) + "/" + std::string(kMainExecutableName);
@@ -70,19 +68,6 @@ std::optional<std::uint32_t> SumOnceStamped(const Bytes& main_executable, int bu
   return BaseBuildSum(Stamped(main_executable, *marker, *record));
 }
 
-std::optional<int> StampedBuild(const Bytes& main_executable) {
-  const std::optional<std::size_t> marker = BuildMarkerAt(main_executable);
-  if (!marker) return std::nullopt;
-  const std::size_t digits = *marker + kBuildMarker.size();
-  if (main_executable.size() < digits + kDigits) return std::nullopt;
-  int build = 0;
-  for (std::size_t i = digits; i < digits + kDigits; ++i) {
-    if (main_executable[i] < '0' || main_executable[i] > '9') return std::nullopt;
-    build = build * 10 + (main_executable[i] - '0');
-  }
-  return build;
-}
-
 MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const InstallationTree& new_tree,
                                         const FileReader& read_file, const MainExecutableOptions& options) {
   MainExecutablePlan plan;
@@ -91,7 +76,7 @@ MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const 
                                           "the updater would refuse every installation of it (\"Installation "
                                           "Data Error.\"); put the installed " +
                                               std::string(kMainExecutableName) + " there"));
-  plan.old_build = StampedBuild(old_main);
+  plan.old_build = CarriedBuild(old_main);
   // A base build accepted twice would be refused by the description's reader, far from
   // the option that named it.
   const auto accept = [&plan](std::uint32_t sum, const std::string& given) {
@@ -125,7 +110,7 @@ MainExecutablePlan CheckMainExecutables(const InstallationTree& old_tree, const 
                          "\": the updater could not stamp the build into it, and no later update could tell which "
                          "build it is; put the new main executable, with its build record, there");
     }
-    const std::optional<int> carried = StampedBuild(new_main);
+    const std::optional<int> carried = CarriedBuild(new_main);
     plan.build = options.build.value_or(carried.value_or(-1));
     if (plan.build < 0) {
       throw PackageError(Shown(new_tree) + " carries no build number after its build marker: give --build NUMBER");

@@ -36,10 +36,6 @@ struct MainExecutablePlan {
 // null when the tree has none.
 const TreeFile* FindMainExecutable(const InstallationTree& tree);
 
-// The build number a build record carries: the five digits after the first build marker,
-// the way the updater finds it; nothing without a marker or digits.
-std::optional<int> StampedBuild(const Bytes& main_executable);
-
 // The base-build sum of a main executable once the updater has stamped `build` into it:
 // what an installation holds after an update that installs it. Nothing without a build
 // marker or a whole installation-data block, or for a build outside 0 to 32767.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 #include "common/product.h"
 #include "format/payload.h"
 #include "format/manifest_format.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 #include "format/dest_rule.h"
 #include "common/text.h"
 #include "format/ascii.h"

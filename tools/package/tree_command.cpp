@@ -10,15 +10,18 @@
 #include "common/product.h"
 #include "description_text.h"
 #include "format/manifest_format.h"
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 #include "accepted_trees.h"
 #include "installation_tree.h"
 #include "main_executable_checks.h"
 #include "package_check.h"
 #include "package_contents.h"
 #include "package_description.h"
+#include "tree_arguments.h"
+#include "tree_check.h"
 #include "tree_comparison.h"
 #include "tree_entries.h"
+#include "tree_report.h"
 
 namespace qz::package_tool {
 
@@ -28,94 +31,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDescriptionName = "package.txt";
 constexpr std::string_view kPackageFileNames[] = {"QZUpdate.ini", "manifest.ini", "payload.bin"};
-
-struct TreeArguments {
-  fs::path old_tree;
-  fs::path new_tree;
-  std::optional<std::string> build;
-  std::optional<std::string> command;
-  std::vector<std::string> accepted_sums;
-  std::vector<std::string> accepted_from;
-  bool deletes_main_executable = false;
-  bool plan_only = false;  // --plan: everything decided and shown, nothing written
-  fs::path output;
-};
-
-// The tree command's arguments, or nothing with the reason in `error`.
-std::optional<TreeArguments> ParseTreeArguments(const std::vector<std::string>& arguments, std::string& error) {
-  const std::optional<CommandLine> read = ReadCommandLine(arguments, error);
-  if (!read) return std::nullopt;
-  TreeArguments parsed;
-  for (const auto& [name, value] : read->options) {
-    if (name == "--old") {
-      parsed.old_tree = value;
-    } else if (name == "--new") {
-      parsed.new_tree = value;
-    } else if (name == "--build") {
-      parsed.build = value;
-    } else if (name == "--command") {
-      parsed.command = value;
-    } else if (name == "--accept-sum") {
-      parsed.accepted_sums.push_back(value);
-    } else if (name == "--accept-from") {
-      parsed.accepted_from.push_back(value);
-    } else if (name == "--delete-main-executable") {
-      parsed.deletes_main_executable = true;
-    } else if (name == "--plan") {
-      parsed.plan_only = true;
-    } else {
-      error = std::string(name) + " does not go with --old and --new";
-      return std::nullopt;
-    }
-  }
-  if (parsed.old_tree.empty() || parsed.new_tree.empty()) {
-    error = parsed.old_tree.empty() ? "--old names no tree" : "--new names no tree";
-    return std::nullopt;
-  }
-  if (read->positional.size() != (parsed.plan_only ? 0u : 1u)) {
-    error = parsed.plan_only ? "--plan writes nothing: name no output folder"
-                             : "name one output folder, or --plan";
-    return std::nullopt;
-  }
-  if (parsed.plan_only) return parsed;
-  // "out/" names the folder "out": its partial form must stand beside it, not in it.
-  parsed.output = fs::absolute(fs::path(read->positional[0])).lexically_normal();
-  if (!parsed.output.has_filename()) parsed.output = parsed.output.parent_path();
-  return parsed;
-}
-
-int ParseBuildNumber(const std::string& text) {
-  const bool digits = text.size() <= 5 && std::all_of(text.begin(), text.end(), [](char c) {
-                        return c >= '0' && c <= '9';
-                      });
-  const int build = digits ? std::stoi(text) : -1;
-  if (build < 0 || build > kMostBuildNumber) throw PackageError("the build number must be 0 to " + std::to_string(kMostBuildNumber) + ", not \"" + text + "\"");
-  return build;
-}
-
-// The command line as the parameter file keeps it: a profile value loses its outer blanks.
-std::optional<std::string> RelaunchCommand(const std::optional<std::string>& given) {
-  if (!given) return std::nullopt;
-  const std::size_t first = given->find_first_not_of(" \t");
-  if (first == std::string::npos) throw PackageError("the relaunch command line is empty");
-  return given->substr(first, given->find_last_not_of(" \t") - first + 1);
-}
-
-Bytes ReadHostFile(const std::string& path) {
-  std::ifstream in(fs::path(path), std::ios::binary);
-  if (!in) throw PackageError("cannot read " + path);
-  // Read in one piece: a byte at a time, through the stream's iterator, took a fiftieth of
-  // the tool's time on a tree of libraries.
-  std::error_code size_error;
-  const std::uintmax_t size = fs::file_size(fs::path(path), size_error);
-  if (size_error) throw PackageError("cannot read " + path);
-  Bytes bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size()) || in.peek() != std::ifstream::traits_type::eof()) {
-    throw PackageError("cannot read " + path + ": it changed while it was read");
-  }
-  return bytes;
-}
 
 // Whether an existing output folder holds only what this command writes, so that
 // replacing it loses nothing of anyone's.
@@ -238,21 +153,6 @@ void RequireSameWhenReadBack(const PackageDescription& made, const std::string& 
   }
 }
 
-MainExecutableOptions MainExecutableOptionsOf(const TreeArguments& arguments) {
-  MainExecutableOptions options;
-  if (arguments.build) options.build = ParseBuildNumber(*arguments.build);
-  options.deletes_main_executable = arguments.deletes_main_executable;
-  for (const std::string& text : arguments.accepted_sums) {
-    const std::optional<std::uint32_t> sum = ParseBaseBuildSum(text);
-    if (!sum) throw PackageError("--accept-sum \"" + text + "\" is no base-build sum (0x and up to eight hexadecimal digits)");
-    options.accepted_sums.push_back(*sum);
-  }
-  for (const std::string& tree : arguments.accepted_from) {
-    options.accepted_from.push_back(fs::absolute(tree).lexically_normal().string());
-  }
-  return options;
-}
-
 // A share in percent, one decimal, or two below one percent ("0.05%"), and never 0 for a
 // part that is not.
 std::string Percent(std::uint64_t part, std::uint64_t whole) {
@@ -284,24 +184,19 @@ ChangeCounts CountChanges(const TreeComparison& comparison, const TreeEntries& c
 
 void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
   const auto progress = [&messages](const std::string& line) { messages << "qzpackage: " << line << std::endl; };
-  PackageDescription description;
-  description.command = RelaunchCommand(arguments.command);
-  const MainExecutableOptions options = MainExecutableOptionsOf(arguments);
   const std::string blanked_name = BlankedMainExecutableName();
   if (!arguments.plan_only) {
     RequireOutsideTrees(arguments.output, arguments);
     RequireReplaceableOutput(arguments.output, blanked_name);
   }
 
-  progress("comparing " + arguments.old_tree.string() + " with " + arguments.new_tree.string());
-  const InstallationTree old_tree = ReadInstallationTree(arguments.old_tree);
-  const InstallationTree new_tree = ReadInstallationTree(arguments.new_tree);
-  const TreeComparison comparison = CompareTrees(old_tree, new_tree, ReadHostFile);
-  for (const std::string& note : comparison.notes) progress("note: " + note);
-  if (comparison.changes.empty()) {
-    throw PackageError("the trees hold the same files: the update would change nothing; name the new tree");
-  }
-  const MainExecutablePlan plan = CheckMainExecutables(old_tree, new_tree, ReadHostFile, options);
+  const CheckedTrees checked = CheckTrees(arguments, progress);
+  const InstallationTree& old_tree = checked.old_tree;
+  const InstallationTree& new_tree = checked.new_tree;
+  const TreeComparison& comparison = checked.comparison;
+  const MainExecutablePlan& plan = checked.plan;
+  PackageDescription description;
+  description.command = checked.command;
   description.build = plan.build;
   description.accepted_sums = plan.accepted_sums;
   progress(std::to_string(comparison.changes.size()) + " files differ");
@@ -340,6 +235,10 @@ void MakeTreePackage(const TreeArguments& arguments, std::ostream& messages) {
            std::to_string(package.payload.size()) + " bytes, package " + std::to_string(package_size) + " bytes");
   progress("the whole new tree compressed: " + std::to_string(whole_tree) + " bytes; the payload is " +
            Percent(package.payload.size(), whole_tree) + " of it");
+  // The report, of a plan too, is written first: a package written is a package reported.
+  if (!arguments.report.empty()) {
+    WriteHostFile(arguments.report, TreeReportText(comparison, chosen, plan, package.payload.size()));
+  }
   if (arguments.plan_only) {
     progress("plan only: nothing written");
     return;
@@ -367,7 +266,7 @@ bool IsTreeCommand(const std::vector<std::string>& arguments) {
 
 int RunTreeCommand(const std::vector<std::string>& arguments, std::ostream& messages) {
   std::string error;
-  const std::optional<TreeArguments> parsed = ParseTreeArguments(arguments, error);
+  const std::optional<TreeArguments> parsed = ParseTreeArguments(arguments, TreeCommandForm::kPackage, error);
   if (!parsed) {
     messages << "qzpackage: " << error << " (qzpackage --help shows every option)\n";
     return 1;

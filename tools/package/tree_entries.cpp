@@ -21,6 +21,7 @@ struct Decision {
   PackageEntry entry;
   std::optional<Bytes> record;
   std::uint64_t replacement_bytes = 0;
+  EntryChoice choice;
   std::string line;
   std::optional<Bytes> blanked_main_executable;
 };
@@ -41,6 +42,7 @@ Decision DecideChange(const TreeChange& change, const FileReader& read_file,
   const Bytes new_image = read_file(change.new_source);
   Bytes record = ChunkRecord(entry, new_image);
   decision.replacement_bytes = record.size();
+  decision.choice.replacement_bytes = record.size();
   std::string& line = decision.line;
   line = Shown(entry) + ": ";
   if (change.kind == TreeChangeKind::kAdded) {
@@ -54,6 +56,7 @@ Decision DecideChange(const TreeChange& change, const FileReader& read_file,
     patch_entry.action = EntryAction::kPatch;
     patch_entry.old_file = main_executable ? blanked_main_executable_name : change.old_source;
     Bytes patch_record = ChunkRecord(patch_entry, patch);
+    decision.choice.patch_bytes = patch_record.size();
     line += "patch " + std::to_string(patch_record.size()) + " bytes, replacement " +
             std::to_string(record.size()) + " bytes: ";
     // The smaller record wins; at a tie the replacement, which needs no old file.
@@ -67,6 +70,7 @@ Decision DecideChange(const TreeChange& change, const FileReader& read_file,
       line += "replacement";
     }
   }
+  decision.choice.stored_bytes = record.size();
   decision.record = std::move(record);
   return decision;
 }
@@ -91,6 +95,7 @@ TreeEntries ChooseTreeEntries(const TreeComparison& comparison, const FileReader
           chosen.records[{decision.entry.section, decision.entry.dest}] = std::move(*decision.record);
         }
         chosen.entries.push_back(std::move(decision.entry));
+        chosen.choices.push_back(decision.choice);
       });
   return chosen;
 }

@@ -17,9 +17,18 @@
 
 namespace qz::package_tool {
 
+// How an entry's record was chosen: the sizes of the records weighed (a patch only for a
+// changed file) and the one stored; nothing of either for a deletion.
+struct EntryChoice {
+  std::optional<std::uint64_t> patch_bytes;
+  std::optional<std::uint64_t> replacement_bytes;
+  std::uint64_t stored_bytes = 0;
+};
+
 struct TreeEntries {
-  // The entries in the order of the changes.
+  // The entries in the order of the changes, and how each was chosen.
   std::vector<PackageEntry> entries;
+  std::vector<EntryChoice> choices;
   // The record of every entry with a chunk, by section and Dest.
   std::map<std::pair<std::string, std::string>, Bytes> records;
   // The old main executable as the updater patches it, when its entry is a patch: the

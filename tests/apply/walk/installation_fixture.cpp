@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apply/build_stamp.h"
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 #include "common/product.h"
 #include "package/package_constants.h"
 #include "platform/files.h"

@@ -5,7 +5,7 @@
 #include "apply/build_stamp.h"
 #include "apply/installation_data_blanking.h"
 #include "common/marker_search.h"
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 #include "installation_fixture.h"
 #include "main_executable.h"
 #include "platform/files.h"
@@ -49,6 +49,28 @@ TEST(BuildRecord, IsTheMarkerFiveDigitsAndANul) {
   }
   EXPECT_FALSE(FormatBuildRecord(-1));
   EXPECT_FALSE(FormatBuildRecord(32768));
+}
+
+// The package tool reads the build a tree's main executable carries as the updater writes
+// it: the record read back is the number stamped, and bytes that are not a whole record
+// carry none.
+TEST(BuildRecord, ReadsBackAsTheBuildItCarries) {
+  for (const int build : {0, 7, 391, 10000, 32767}) {
+    const auto record = FormatBuildRecord(build);
+    ASSERT_TRUE(record);
+    Bytes bytes = ToBytes("head");
+    bytes.insert(bytes.end(), record->begin(), record->end());
+    EXPECT_EQ(CarriedBuild(bytes), build);
+  }
+  const std::string marker(kBuildMarker);
+  const std::pair<std::string, std::optional<int>> cases[] = {
+      {"no marker at all", std::nullopt},
+      {marker + "0039", std::nullopt},                    // four digits, then the end
+      {marker + "0039x!", std::nullopt},                  // a digit missing
+      {marker + "00391" + marker + "00392!", 391},        // the first record counts
+      {"x" + marker.substr(1) + "00391!", std::nullopt},  // a marker cut short
+  };
+  for (const auto& [text, build] : cases) EXPECT_EQ(CarriedBuild(ToBytes(text)), build) << text;
 }
 
 Bytes WithBuild(Bytes bytes, std::size_t at, std::string_view digits) {

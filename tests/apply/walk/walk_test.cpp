@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apply/manifest_walk.h"
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 #include "installation_fixture.h"
 #include "patch_writer.h"
 #include "platform/files.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 #include "format/manifest_format.h"
 #include "format/profile_text.h"
 #include "format/profile_values.h"

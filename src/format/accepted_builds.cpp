@@ -1,4 +1,4 @@
-#include "accepted_builds.h"
+#include "format/accepted_builds.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "common/installation_data_block.h"
+#include "format/installation_data_block.h"
 
 #include <algorithm>
 #include <string>
 
-#include "common/marker_search.h"
+#include "format/marker.h"
 
 namespace qz {
 
