@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The vendor's commands (tools/make-update, the package tool, tools/sign-updater) each print
+# The vendor's commands (tools/make-update, the package tool, tools/sign-updater,
+# tools/try-update) each print
 # their usage on standard output and exit 0 for --help; each usage names exactly the options
 # the command reads (for the scripts: the labels of their argument loop); and an option name
 # that two commands share has one meaning, seen in the value it takes (make-update's
@@ -27,7 +28,7 @@ labels_of() {
 }
 
 declare -A help
-for tool in make-update sign-updater qzpackage; do
+for tool in make-update sign-updater try-update qzpackage; do
   command=("$source_dir/tools/$tool")
   [ "$tool" = qzpackage ] && command=("$qzpackage")
   output=$("${command[@]}" --help 2>"$tool.stderr")
@@ -41,7 +42,7 @@ done
 
 # The scripts' usages against their loops; a label may be left out of the usage only when
 # it is there to refuse (sign-updater's spellings of a password option).
-for tool in make-update sign-updater; do
+for tool in make-update sign-updater try-update; do
   refused=""
   [ "$tool" = sign-updater ] && refused="--pass --password"
   named=$(option_names <<<"${help[$tool]}")
@@ -70,6 +71,7 @@ same_values() {
 }
 same_values make-update qzpackage
 same_values make-update sign-updater sign-
+same_values try-update make-update
 
 # The name make-update's plan once had points to the new one.
 message=$("$source_dir/tools/make-update" --old a --new b --check 2>&1)
