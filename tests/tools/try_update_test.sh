@@ -62,5 +62,26 @@ a new tree other than the update makes|FAIL  $build, the old tree: exit 0, CurSt
 an accepted tree the update does not fit|FAIL  $build, the accepted tree $work/other-old: exit 14, CurStat 4 ErrorCode -2 (complete is exit 0, CurStat 3); RegLog.txt: |--old "$old" --new "$new" --accept-from "$work/other-old"
 END
 
+# An updater that says it undid the failed update but left a file changed: the try takes
+# the installation's word, not the exit code's and [Status]'s. Natively only: this updater
+# is a script.
+if [ "$name" = qzupdate ]; then
+  mkdir -p "$work/half-undone/package"
+  cp "$package"/* "$work/half-undone/package/"
+  cat >"$work/half-undone/qzupdate" <<'SCRIPT'
+#!/bin/sh
+# Says that the update failed at Tools\Noise.bin and was undone, and changes the readme.
+temp=$(echo "$WINEPREFIX"/drive_c/users/*/Temp)
+mkdir -p "$temp/QZUpdate"
+printf '[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=-2\r\n' >"$temp/QZUpdate/QZUpdate.ini"
+printf 'Error Updating File: C:\\Program Files\\Orvane 7\\Tools\\Noise.bin\r\n' >>"$temp/RegLog.txt"
+echo "changed" >>"$WINEPREFIX/drive_c/Program Files/Orvane 7/Readme.txt"
+exit 14
+SCRIPT
+  chmod +x "$work/half-undone/qzupdate"
+  expect "an update left half undone" 1 "FAIL  $build, the old tree, Tools\\Noise.bin made to fail: exit 14, CurStat 4 ErrorCode -2, but not the old tree: Readme.txt (differs)" \
+    "$work/half-undone" --old "$old" --new "$new"
+fi
+
 [ "$failures" -eq 0 ] && echo "the try passed the update and failed each doctored one"
 exit $((failures > 0))
