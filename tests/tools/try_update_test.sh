@@ -9,8 +9,8 @@
 #
 # NAME is the updater's name in an output folder: qzupdate (tried natively) or QZUpdate.exe
 # (tried under Wine). The package's relaunch command tells the stand-in application to
-# write its report outside the installation (C:\try-report.txt), as a real application
-# writes nothing into its own folder.
+# write its report outside the installation (C:\try-report.txt): an installed application
+# is not expected to write into its own folder, and the try counts every file there.
 set -uo pipefail
 source_dir=$1 updater=$2 name=$3 package=$4 old=$5 new=$6 work=$7
 rm -rf "$work"
@@ -49,6 +49,9 @@ tail -n 1 "$work/update/try.txt" | grep -q "^PASS: all 2 checks" || failed "try.
 # What the update makes is not what the vendor said: the new tree holds another file.
 cp -R "$new" "$work/other-new"
 echo "changed" >>"$work/other-new/Tools/Emboss.qzt"
+# ... or lacks a file that the update adds.
+cp -R "$new" "$work/fewer-new"
+rm "$work/fewer-new/Filters/Presets/Sharpen More.ini"
 # An accepted installation whose file the update patches is another one: the patch fails
 # there (its checksum) and the update is undone.
 cp -R "$old" "$work/other-old"
@@ -59,6 +62,7 @@ while IFS='|' read -r case_name texts arguments; do
   tail -n 1 "$work/update/try.txt" | grep -q "^FAIL: 1 of " || failed "$case_name: try.txt does not end in the verdict FAIL"
 done <<END
 a new tree other than the update makes|FAIL  $build, the old tree: exit 0, CurStat 3, but not the new tree: Tools\\Emboss.qzt (differs)|--old "$old" --new "$work/other-new"
+a new tree without a file the update adds|FAIL  $build, the old tree: exit 0, CurStat 3, but not the new tree: Filters\\Presets\\Sharpen More.ini (not the tree's)|--old "$old" --new "$work/fewer-new"
 an accepted tree the update does not fit|FAIL  $build, the accepted tree $work/other-old: exit 14, CurStat 4 ErrorCode -2 (complete is exit 0, CurStat 3); RegLog.txt: |--old "$old" --new "$new" --accept-from "$work/other-old"
 END
 
