@@ -5,14 +5,16 @@
 # and a cache of its own, as on a machine that never built the project: the first refusal
 # of the trees builds the tree checker there, and nothing else is ever compiled.
 #
-#   make_update_test.sh SOURCE_DIR QZPACKAGE OLD_TREE NEW_TREE WORK_FOLDER [WINDOWS_BUILD]
+#   make_update_test.sh SOURCE_DIR QZPACKAGE OLD_TREE NEW_TREE WORK_FOLDER [WINDOWS_BUILD [NATIVE_BUILD]]
 #
 # With WINDOWS_BUILD (a Windows build of the project), it then makes a whole update as a
 # vendor would on a machine that has built the project: that build's vendor target carries
 # the package, and nothing else is compiled; and makes it again, to the same bytes. That reconfigures and builds in WINDOWS_BUILD:
 # nothing else may use the folder meanwhile (tools/run-tests runs it after the suites).
+# With NATIVE_BUILD too (the native build, which it reconfigures and builds in as well), it
+# makes the update with --try: both updaters tried on throwaway installations of the trees.
 set -uo pipefail
-source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-}
+source_dir=$1 qzpackage=$2 old=$3 new=$4 work=$5 windows_build=${6:-} native_build=${7:-}
 rm -rf "$work"
 mkdir -p "$work"
 export MAKE_UPDATE_CACHE=$work/cache MAKE_UPDATE_QZPACKAGE=$qzpackage
@@ -142,6 +144,7 @@ if [ -n "$windows_build" ] &&
 elif [ -n "$windows_build" ]; then
   mkdir -p "$work/project"
   ln -s "$windows_build" "$work/project/windows"
+  [ -z "$native_build" ] || ln -s "$native_build" "$work/project/native"
   export MAKE_UPDATE_PROJECT_BUILDS=$work/project
   expect "a whole update through the project's build" 0 "the update is in $work/update-391" --old "$old" --new "$new"
   made=$work/update-391
@@ -197,6 +200,26 @@ elif [ -n "$windows_build" ]; then
   (cd "$work/signed" && sha256sum --quiet -c SHA256SUMS) &&
     osslsigncode verify -in "$work/signed/QZUpdate.exe" -CAfile "$signing/cert.pem" >/dev/null 2>&1 ||
     { echo "FAILED: the signed update's SHA256SUMS or signature does not hold"; failures=$((failures + 1)); }
+  # Tried before it ships, with both builds (--try makes the native updater too): every
+  # check holds, and the verdict stays beside the update, outside its sums. The relaunch
+  # command sends the stand-in application's report out of the installation.
+  if [ -n "$native_build" ]; then
+    export TRY_UPDATE_CACHE=$windows_build
+    expect "a whole update, tried" 0 "PASS: all 4 checks of the update to build 391 held" --old "$old" --new "$new" \
+      --out "$work/tried" --command 'Orvane7.exe --report C:\try-report.txt' --try
+    grep -q "^PASS  Windows (QZUpdate.exe under Wine), the old tree, .* made to fail: exit 14" "$work/tried/try.txt" &&
+      grep -q "^PASS  native (qzupdate), the old tree: exit 0" "$work/tried/try.txt" ||
+      { echo "FAILED: try.txt lacks a build's verdict"; failures=$((failures + 1)); }
+    (cd "$work/tried" && sha256sum --quiet -c SHA256SUMS && ! grep -q "try.txt" SHA256SUMS && [ -f qzupdate ]) ||
+      { echo "FAILED: the tried update's SHA256SUMS does not hold, or lists try.txt"; failures=$((failures + 1)); }
+    # A doctored new tree: the update made from the old one is not what this one says.
+    cp -R "$new" "$work/doctored-new"
+    echo "changed" >>"$work/doctored-new/Core/Readme.txt"
+    output=$("$source_dir/tools/try-update" "$work/tried" --old "$old" --new "$work/doctored-new" 2>&1)
+    [ $? -eq 1 ] && grep -q "^FAIL  native (qzupdate), the old tree: .*Readme.txt (differs)" <<<"$output" &&
+      grep -q "^FAIL  Windows (QZUpdate.exe under Wine), the old tree: .*Readme.txt (differs)" <<<"$output" ||
+      { echo "FAILED: the try passed an update that does not make the new tree:"; echo "$output"; failures=$((failures + 1)); }
+  fi
   # The same inputs once more: the same executable, byte for byte (no time stamp in it).
   expect "the same update again" 0 "the update is in $work/again" --old "$old" --new "$new" --out "$work/again"
   for file in QZUpdate.exe QZUpdate.exe.debug package/payload.bin; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The vendor's commands (tools/make-update, the package tool, tools/sign-updater) each print
+# The vendor's commands (tools/make-update, the package tool, tools/sign-updater,
+# tools/try-update) each print
 # their usage on standard output and exit 0 for --help; each usage names exactly the options
 # the command reads (for the scripts: the labels of their argument loop); and an option name
 # that two commands share has one meaning, seen in the value it takes (make-update's
@@ -27,7 +28,7 @@ labels_of() {
 }
 
 declare -A help
-for tool in make-update sign-updater qzpackage; do
+for tool in make-update sign-updater try-update qzpackage; do
   command=("$source_dir/tools/$tool")
   [ "$tool" = qzpackage ] && command=("$qzpackage")
   output=$("${command[@]}" --help 2>"$tool.stderr")
@@ -42,7 +43,7 @@ done
 # The scripts' usages against their loops; a label may be left out of the usage only when
 # it is there to refuse (sign-updater's spellings of a password option, and the name that is
 # make-update's output folder).
-for tool in make-update sign-updater; do
+for tool in make-update sign-updater try-update; do
   refused=""
   [ "$tool" = sign-updater ] && refused="--pass --password --out"
   named=$(option_names <<<"${help[$tool]}")
@@ -76,6 +77,7 @@ same_values sign-updater make-update
 same_values sign-updater qzpackage
 message=$("$source_dir/tools/sign-updater" --pkcs12 a.p12 --out b.exe c.exe 2>&1)
 [[ $message == *"--signed-copy FILE"* ]] || fail "sign-updater --out does not point to --signed-copy: $message"
+same_values try-update make-update
 
 # The name make-update's plan once had points to the new one.
 message=$("$source_dir/tools/make-update" --old a --new b --check 2>&1)
