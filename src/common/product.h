@@ -46,11 +46,11 @@ inline constexpr std::string_view kToolsDirValue = "Tools_Dir";
 
 // The main executable of an application folder: the folder, "\", the name, as a path
 // composed for it holds it (2047 characters).
-std::string MainExecutablePath(std::string_view application_folder);
+[[nodiscard]] std::string MainExecutablePath(std::string_view application_folder);
 
 // Whether a manifest entry names the main executable: the application folder's section
 // ("Core") and its name in any letter case. The walk blanks that file's installation-data
 // block before it patches it, and the package tool makes its patches the same way.
-bool IsMainExecutableEntry(std::string_view section, std::string_view dest);
+[[nodiscard]] bool IsMainExecutableEntry(std::string_view section, std::string_view dest);
 
 }  // namespace qz
