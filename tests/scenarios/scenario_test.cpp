@@ -601,10 +601,18 @@ TEST_P(Scenario, MissingRegistryValues) {
   ExpectUntouched();
 }
 
-TEST_P(Scenario, NoTotalFiles) {
-  EXPECT_EQ(Run({}, Updater::kNoTotalFiles).messages,
-            std::vector<std::string>{"Orvane Updater: There were no files in the update."});
-  ExpectUntouched();
+// A package whose "TotalFiles" is not above 0 (missing, read as -1, or 0) ends the run
+// after the split, before any question: the parameter file stays as staged, with no
+// [Status] for a client to read as an outcome, and the installation as it was.
+TEST_P(Scenario, NoTotalFilesEndsTheRunWithoutAStatus) {
+  for (const Updater updater : {Updater::kNoTotalFiles, Updater::kZeroTotalFiles}) {
+    SCOPED_TRACE(updater == Updater::kNoTotalFiles ? "no TotalFiles" : "TotalFiles 0");
+    EXPECT_EQ(Run({}, updater).messages,
+              std::vector<std::string>{"Orvane Updater: There were no files in the update."});
+    EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n");
+    EXPECT_FALSE(fs::exists(work / "temp1.cab"));
+    ExpectUntouched();
+  }
 }
 
 TEST_P(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
