@@ -603,7 +603,9 @@ TEST_P(Scenario, MissingRegistryValues) {
 
 // A package whose "TotalFiles" is not above 0 (missing, read as -1, or 0) ends the run
 // after the split, before any question: the parameter file stays as staged, with no
-// [Status] for a client to read as an outcome, and the installation as it was.
+// [Status] for a client to read as an outcome, and the installation as it was. (The
+// package check refuses any other value that differs from the sections' entries, so a
+// negative one reaches an updater only as a missing one.)
 TEST_P(Scenario, NoTotalFilesEndsTheRunWithoutAStatus) {
   for (const Updater updater : {Updater::kNoTotalFiles, Updater::kZeroTotalFiles}) {
     SCOPED_TRACE(updater == Updater::kNoTotalFiles ? "no TotalFiles" : "TotalFiles 0");
