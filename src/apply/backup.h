@@ -12,7 +12,7 @@
 namespace qz {
 
 // "MM/DD/YY HH:MM:SS": the date and time of a file line.
-std::string FormatLogTimestamp(const platform::LocalTime& time);
+[[nodiscard]] std::string FormatLogTimestamp(const platform::LocalTime& time);
 
 // The backup copies of one walk. A copy's usual name is its Dest less everything up to the
 // first "\" ("ZadIri\ALIAS.TXT" is copied to "ALIAS.TXT"), so two destinations of one run
@@ -55,9 +55,9 @@ class BackupCopies {
  private:
   // Whether a copy of this walk, a folder made for one, the log or the list holds `name`
   // or a folder on its way.
-  bool Taken(std::string_view name) const;
+  [[nodiscard]] bool Taken(std::string_view name) const;
   // The name of a diverted copy; none when it would not fit the copy path's room.
-  std::optional<std::string> DivertedName(std::string_view section, std::string_view dest) const;
+  [[nodiscard]] std::optional<std::string> DivertedName(std::string_view section, std::string_view dest) const;
   void Take(std::string_view name);
 
   std::string backup_folder_;

@@ -15,6 +15,6 @@ namespace qz {
 // record of `build`: kComplete, or kStampNotDone, kStampWriteFailed or kStampCloseFailed.
 // kComplete also when there is no such file (after a beep and a warning) or it holds no
 // marker; a file that is there but cannot be opened or read is kStampNotDone.
-UpdateResult StampBuildNumber(std::string_view path, int build);
+[[nodiscard]] UpdateResult StampBuildNumber(std::string_view path, int build);
 
 }  // namespace qz

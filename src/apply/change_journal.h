@@ -57,7 +57,7 @@ struct PlannedChange {
 // journal of any earlier run is finished, so what stands there is not the updater's (a
 // user's copy, a plug-in's file): the destination must then not be changed, since the
 // update would overwrite or remove it.
-std::optional<std::string> FindForeignScratchFile(const std::string& destination, bool patched);
+[[nodiscard]] std::optional<std::string> FindForeignScratchFile(const std::string& destination, bool patched);
 
 class ChangeJournal {
  public:
@@ -91,7 +91,7 @@ class ChangeJournal {
   [[nodiscard]] bool CopyOriginalAside(const std::string& destination);
 
   // Whether the destination was recorded.
-  bool Recorded(const std::string& destination) const;
+  [[nodiscard]] bool Recorded(const std::string& destination) const;
 
   // Undoes every recorded change, newest first, removes what the update left beside each
   // destination, and then the journal. False when an original could not be put back: the
@@ -109,11 +109,11 @@ class ChangeJournal {
  private:
   // Creates the journal at the first record; false when it cannot be (one is there) or
   // may no longer be written.
-  bool OpenJournal();
-  bool Append(std::string_view line);
+  [[nodiscard]] bool OpenJournal();
+  [[nodiscard]] bool Append(std::string_view line);
   void CloseJournal();
   // The journal line of a destination not yet recorded; nothing when it cannot be recorded.
-  std::optional<std::string> LineFor(const std::string& destination);
+  [[nodiscard]] std::optional<std::string> LineFor(const std::string& destination);
   void Remember(const std::string& destination, const std::string& line);
 
   std::string application_folder_;

@@ -26,8 +26,6 @@ namespace pf = qz::platform;
 
 namespace {
 
-void ShowText(TextId text) { ShowTextMessage(text, pf::MessageStyle::kOk); }
-
 // A file's bytes, held in a buffer one byte larger than they are, so that even an empty
 // file or stream has somewhere to be read into.
 class ByteImage {

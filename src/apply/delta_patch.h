@@ -26,10 +26,10 @@ namespace qz {
 // trailer; false on every failure, after a message box (string 115, or 114 for a checksum mismatch,
 // which is also logged in "RegLog.txt" of the temporary folder). The old file and the
 // patch file are never changed. Slots are opened and closed here; their tags are unused.
-bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output);
+[[nodiscard]] bool ApplyDeltaPatch(FileSlot& patch, FileSlot& old, FileSlot& output);
 
 // How many bytes the patch file's commands write, found without the old file. Nothing
 // for a patch whose commands are malformed (its application would fail anyway).
-std::optional<std::uint64_t> PatchOutputSize(std::span<const std::uint8_t> patch_file);
+[[nodiscard]] std::optional<std::uint64_t> PatchOutputSize(std::span<const std::uint8_t> patch_file);
 
 }  // namespace qz

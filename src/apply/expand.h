@@ -24,15 +24,15 @@ enum class ExpandResult {
 // for a whole one). The source stays (the walk deletes a used chunk once it has let go of
 // it); after a failure the destination may hold a partial or empty file, which the caller
 // deals with.
-ExpandResult ExpandFile(std::string_view source, std::string_view destination, std::uint64_t expected_length);
+[[nodiscard]] ExpandResult ExpandFile(std::string_view source, std::string_view destination, std::uint64_t expected_length);
 
 // How many bytes expanding a file that holds `bytes` gives: the length an SZDD header
 // declares, or the count of bytes that are not compressed (the library passes them
 // through as they stand).
-std::uint64_t ExpandedSize(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::uint64_t ExpandedSize(std::span<const std::uint8_t> bytes);
 
 // The whole expansion of `source` in memory, for what must be read before anything is
 // written (a patch's output size). Nothing when it cannot be read whole.
-std::optional<std::vector<std::uint8_t>> ExpandIntoMemory(std::string_view source);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> ExpandIntoMemory(std::string_view source);
 
 }  // namespace qz

@@ -28,13 +28,13 @@ struct FileSlot {
 
   // Sets the handle to invalid, then opens the path in the mode. True when a handle was
   // obtained.
-  bool Open(SlotMode mode);
+  [[nodiscard]] bool Open(SlotMode mode);
   // The open file's size (its low 32 bits).
-  std::uint32_t Size() const;
+  [[nodiscard]] std::uint32_t Size() const;
   // True only when the system reports success and all `count` bytes were written.
-  bool WriteAll(const void* data, std::uint32_t count);
+  [[nodiscard]] bool WriteAll(const void* data, std::uint32_t count);
   // One read of `count` bytes: true when exactly `count` bytes arrived.
-  bool ReadExact(void* buffer, std::uint32_t count);
+  [[nodiscard]] bool ReadExact(void* buffer, std::uint32_t count);
   // Closes the handle unless it is invalid, and forgets it.
   void Close();
 };

@@ -25,10 +25,10 @@ enum class BlankingResult {
 
 // Writes the blank template over the block of the main executable at `path`, keeping the
 // bytes it replaces in `saved`. A file whose block would run past its end is left alone.
-BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallationData& saved);
+[[nodiscard]] BlankingResult BlankInstallationDataBlock(std::string_view path, SavedInstallationData& saved);
 
 // Writes back what the blanking replaced, leaving the file as it was before. True when
 // there was nothing to restore or the bytes were written back.
-bool RestoreInstallationDataBlock(std::string_view path, const SavedInstallationData& saved);
+[[nodiscard]] bool RestoreInstallationDataBlock(std::string_view path, const SavedInstallationData& saved);
 
 }  // namespace qz

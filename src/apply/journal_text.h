@@ -32,7 +32,7 @@ inline constexpr std::string_view kJournalLineEnd = "\r\n";
 // paths (letter case, a run of separators as one), so every path the walk composes from a
 // folder value (one that ends in "\", a drive's root, a network share) and a Dest (one that
 // begins with "\") is read back as the file it named, and nothing outside the folders is.
-bool IsInstallationFile(std::string_view path, const std::vector<std::string>& folders);
+[[nodiscard]] bool IsInstallationFile(std::string_view path, const std::vector<std::string>& folders);
 
 // The journal's complete lines, or nothing when the text is not one its writer wrote: a
 // line it never writes, one naming a file outside `folders`, "committed" before the end,
@@ -40,7 +40,7 @@ bool IsInstallationFile(std::string_view path, const std::vector<std::string>& f
 // writes, its CR included, then the zeros of bytes that never reached the disk). Each
 // record reaches the disk before its change begins, so a record cut off announced nothing
 // that began; a text of no line and such a tail recorded nothing.
-std::optional<std::vector<std::string>> ParseJournalText(std::string_view text,
+[[nodiscard]] std::optional<std::vector<std::string>> ParseJournalText(std::string_view text,
                                                          const std::vector<std::string>& folders);
 
 }  // namespace qz

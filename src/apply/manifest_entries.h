@@ -41,11 +41,11 @@ struct ManifestPlan {
 };
 
 // "%s\%s", as they stand: a Dest with a leading "\" gives a doubled separator.
-std::string JoinWalkPath(std::string_view folder, std::string_view name);
+[[nodiscard]] std::string JoinWalkPath(std::string_view folder, std::string_view name);
 
 // The folders whose files the walk may change: every walked section's folder that was
 // found, each once, in the walk's order.
-std::vector<std::string> WalkedFolders(const UpdateFolders& folders);
+[[nodiscard]] std::vector<std::string> WalkedFolders(const UpdateFolders& folders);
 
 // Reads every entry of every walked section, in the walk's order, before anything
 // changes. A section whose folder is absent is not read, but its entries keep their
@@ -53,6 +53,6 @@ std::vector<std::string> WalkedFolders(const UpdateFolders& folders);
 // A plan whose numbering is not sound holds no entries. Every entry with a file action is
 // judged by its Dest (dest_refused); whether one destination is another's patch output is
 // decided on their joined paths, so sections whose folders coincide are compared too.
-ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest);
+[[nodiscard]] ManifestPlan ReadManifestPlan(const UpdateFolders& folders, const StagedManifest& manifest);
 
 }  // namespace qz

@@ -115,9 +115,10 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
       static_cast<void>(DiscardFile(expanded));  // one that stays goes with the undoing
       return false;
     }
-    // The blanking's outcome does not stop the patch: a block left as it was makes the
-    // patch's checksum fail.
-    BlankInstallationDataBlock(main_executable_path, saved);
+    // The blanking's outcome does not stop the patch, and its failure was warned of: the
+    // patch's output must match the checksum the patch carries, so a block left as it was
+    // fails the entry, and the undoing puts back the original copied aside above.
+    static_cast<void>(BlankInstallationDataBlock(main_executable_path, saved));
   }
 
   const bool patched = ApplyDeltaPatch(patch_slot, old_slot, output_slot);
@@ -125,8 +126,11 @@ bool PatchEntry(const EntryContext& entry, std::string_view section, const std::
   // the undoing removes it with the rest.
   const bool discarded = DiscardFile(expanded);
   if (!patched || !discarded) {
-    // A failed patch leaves the executable exactly as it was.
-    if (main_executable) RestoreInstallationDataBlock(main_executable_path, saved);
+    // A failed patch leaves the executable exactly as it was. A restore that fails changes
+    // nothing of that: a failed entry always undoes the walk, and the undoing puts back the
+    // original the journal copied aside above (or, when the undoing cannot, the journal stays
+    // for the next run to finish it).
+    if (main_executable) static_cast<void>(RestoreInstallationDataBlock(main_executable_path, saved));
     return false;
   }
   return PutInPlace(entry, output, destination);
@@ -200,7 +204,7 @@ UpdateResult StampAsAChange(const WalkContext& walk, ChangeJournal& journal) {
 // the next run, and the user learns what to do.
 UpdateResult UndoWalk(ChangeJournal& journal, UpdateResult result) {
   if (journal.RollBack()) return result;
-  ShowTextMessage(TextId::kUpdateNotUndone, pf::MessageStyle::kOk);
+  ShowText(TextId::kUpdateNotUndone);
   return UpdateResult::kUndoIncomplete;
 }
 
@@ -209,7 +213,7 @@ UpdateResult UndoWalk(ChangeJournal& journal, UpdateResult result) {
 // FailuresForLackOfSpace() from before the walk.
 UpdateResult SpaceAsTheCause(UpdateResult undone, std::uint64_t failures_before) {
   if (undone != UpdateResult::kWalkIncomplete || pf::FailuresForLackOfSpace() == failures_before) return undone;
-  ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
+  ShowText(TextId::kNotEnoughSpace);
   return UpdateResult::kNotEnoughSpace;
 }
 
@@ -256,7 +260,7 @@ UpdateResult ApplyManifest(const WalkContext& walk) {
   }
   // An update that cannot fit fails before it changes anything.
   if (FindSpaceShortage(walk, plan, walk.free_space)) {
-    ShowTextMessage(TextId::kNotEnoughSpace, pf::MessageStyle::kOk);
+    ShowText(TextId::kNotEnoughSpace);
     return UpdateResult::kNotEnoughSpace;
   }
   // The check above counts what the disk charges, but another program may fill it meanwhile.

@@ -23,6 +23,6 @@ namespace qz {
 // leave its folder, or a name the updater keeps for its own files; or another
 // destination's patch output, see ReadManifestPlan) or its chunk is not one this run
 // staged with exactly the embedded bytes.
-UpdateResult ApplyManifest(const WalkContext& walk);
+[[nodiscard]] UpdateResult ApplyManifest(const WalkContext& walk);
 
 }  // namespace qz

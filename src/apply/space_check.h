@@ -29,7 +29,7 @@ struct SpaceShortage {
 // the journal, and with backups on, a copy of every destination that exists; each file in
 // whole allocation units of its volume, with its folder entry. The first volume with less
 // free space than that, or nothing when every one has enough.
-std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
+[[nodiscard]] std::optional<SpaceShortage> FindSpaceShortage(const WalkContext& walk, const ManifestPlan& plan,
                                                const FreeSpaceReader& free_space);
 
 }  // namespace qz

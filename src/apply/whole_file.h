@@ -17,6 +17,6 @@ struct WholeFile {
 // is the updater's own: never through a link or a reparse point, never one with other names
 // (see OpenMode::kReadExclusiveOwnExisting). Nothing when it cannot be opened or read whole,
 // or holds more than `largest` bytes.
-WholeFile ReadWholeFile(const std::string& path, std::uint32_t largest = UINT32_MAX);
+[[nodiscard]] WholeFile ReadWholeFile(const std::string& path, std::uint32_t largest = UINT32_MAX);
 
 }  // namespace qz

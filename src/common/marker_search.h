@@ -27,7 +27,7 @@ struct MarkerSearch {
 // first chunk that holds the marker (the file position is then at that chunk's end), at
 // the end of the file (not found), or when a read fails (kReadFailed: a file that could
 // not be read is not one without the marker).
-MarkerSearch SearchMarkerInChunks(platform::FileHandle file, std::size_t preferred_chunk,
+[[nodiscard]] MarkerSearch SearchMarkerInChunks(platform::FileHandle file, std::size_t preferred_chunk,
                                   std::string_view marker);
 
 }  // namespace qz

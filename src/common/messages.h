@@ -13,7 +13,7 @@ namespace qz {
 class MessageSink {
  public:
   virtual ~MessageSink() = default;
-  virtual platform::MessageAnswer Take(std::string_view text, std::string_view caption,
+  [[nodiscard]] virtual platform::MessageAnswer Take(std::string_view text, std::string_view caption,
                                        platform::MessageStyle style) = 0;
 };
 
@@ -23,7 +23,7 @@ void RouteMessages(MessageSink* sink);
 
 // Shows a message box with no owner window and waits for the answer, or hands the message
 // to the sink that RouteMessages set.
-platform::MessageAnswer ShowUserMessage(std::string_view text, std::string_view caption,
+[[nodiscard]] platform::MessageAnswer ShowUserMessage(std::string_view text, std::string_view caption,
                                         platform::MessageStyle style);
 
 }  // namespace qz

@@ -46,6 +46,6 @@ inline constexpr std::string_view kToolsDirValue = "Tools_Dir";
 
 // The main executable of an application folder: the folder, "\", the name, as a path
 // composed for it holds it (2047 characters).
-std::string MainExecutablePath(std::string_view application_folder);
+[[nodiscard]] std::string MainExecutablePath(std::string_view application_folder);
 
 }  // namespace qz

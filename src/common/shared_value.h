@@ -12,7 +12,7 @@ class SharedValue {
  public:
   SharedValue() = default;
   explicit SharedValue(T value) : value_(value) {}
-  T get() const { return value_.load(std::memory_order_relaxed); }
+  [[nodiscard]] T get() const { return value_.load(std::memory_order_relaxed); }
   void set(T value) { value_.store(value, std::memory_order_relaxed); }
 
  private:

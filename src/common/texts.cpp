@@ -14,8 +14,13 @@ platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle styl
   return ShowUserMessage(LoadText(text), LoadText(TextId::kCaption), style);
 }
 
+void ShowText(TextId text) {
+  static_cast<void>(ShowTextMessage(text, platform::MessageStyle::kOk));  // an OK box: always OK
+}
+
 void ShowRegistrationWarning(std::string_view text) {
-  ShowUserMessage(text, kRegistrationErrorCaption, platform::MessageStyle::kOkWarning);
+  // A warning's one answer, OK, tells nothing.
+  static_cast<void>(ShowUserMessage(text, kRegistrationErrorCaption, platform::MessageStyle::kOkWarning));
 }
 
 }  // namespace qz

@@ -11,11 +11,14 @@
 namespace qz {
 
 // Loads a text into a buffer of `buffer_size` characters (2000 unless told).
-std::string LoadText(TextId id, std::size_t buffer_size = 2000);
+[[nodiscard]] std::string LoadText(TextId id, std::size_t buffer_size = 2000);
 
 // A message box with a text of the string table under the common caption
 // (TextId::kCaption), both loaded just before it is shown.
-platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style);
+[[nodiscard]] platform::MessageAnswer ShowTextMessage(TextId text, platform::MessageStyle style);
+
+// The same as an OK box, whose one answer tells nothing: for a text the user is only told.
+void ShowText(TextId text);
 
 // The warning about the main executable's registration data and build number: its own
 // text under the caption "Orvane Registration Error", with the warning icon.

@@ -12,10 +12,10 @@ namespace qz {
 // Takes the start-up mutex (TakeStartUpMutex) into `startup_mutex`, which the caller
 // keeps until the process ends; then whether a window of the application exists. Also
 // true when the limit ran out while another process held the start-up mutex.
-bool IsApplicationRunning(platform::MutexHandle& startup_mutex, WaitLimit limit = kNoWaitLimit);
+[[nodiscard]] bool IsApplicationRunning(platform::MutexHandle& startup_mutex, WaitLimit limit = kNoWaitLimit);
 
 // The first top-level window whose class is the application's, letter case counting;
 // an invalid handle when there is none.
-platform::WindowHandle FindApplicationWindow();
+[[nodiscard]] platform::WindowHandle FindApplicationWindow();
 
 }  // namespace qz

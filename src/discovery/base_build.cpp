@@ -34,7 +34,7 @@ constexpr std::string_view kInstallationDataError = "Installation Data Error.";
 constexpr std::string_view kUnknownVersion = "Unknown Orvane Version.";
 
 InstalledBuild Refuse(std::string_view text) {
-  ShowUserMessage(text, kOrvaneErrorCaption, pf::MessageStyle::kOk);
+  static_cast<void>(ShowUserMessage(text, kOrvaneErrorCaption, pf::MessageStyle::kOk));  // an OK box: always OK
   return {};
 }
 

@@ -21,7 +21,7 @@ struct AcceptedBaseBuild {
 
 // The base builds the updater has always known: what a package accepts when it names no
 // base builds of its own.
-std::span<const AcceptedBaseBuild> KnownBaseBuilds();
+[[nodiscard]] std::span<const AcceptedBaseBuild> KnownBaseBuilds();
 
 // What the installed main executable is to the package.
 enum class InstalledBuildKind {
@@ -42,7 +42,7 @@ struct InstalledBuild {
 // leaves installed, says the installation already holds the package's build (nothing is
 // shown); a sum of `accepted` is a base build to update, with its variant number. Anything
 // else is refused after one message box (caption "Orvane Error").
-InstalledBuild VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue,
+[[nodiscard]] InstalledBuild VerifyBaseBuild(const RegistryReader& read_value = platform::ReadRegistryValue,
                                std::span<const AcceptedBaseBuild> accepted = KnownBaseBuilds(),
                                std::optional<std::uint32_t> updated_sum = std::nullopt);
 

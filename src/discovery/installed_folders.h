@@ -28,7 +28,7 @@ inline constexpr std::size_t kRegistryValueBufferSize = 1024;
 // of them when the installer stored the string without its terminator; a text that would
 // leave the buffer no room for a terminator (longer than buffer_size - 1 characters)
 // counts as missing too. Nothing when the key or the value does not exist.
-std::optional<std::string> ReadRegistryString(
+[[nodiscard]] std::optional<std::string> ReadRegistryString(
     platform::RegistryHive hive, std::string_view key_path, std::string_view value_name,
     std::size_t buffer_size, const RegistryReader& read_value = platform::ReadRegistryValue);
 
@@ -38,7 +38,7 @@ std::optional<std::string> ReadRegistryString(
 // the application folder and the five folders named after it. True when the Tools, User
 // and Filters values were read and the User folder is not empty. The work and backup
 // folders are left as they are.
-bool DiscoverFolders(UpdateFolders& folders,
+[[nodiscard]] bool DiscoverFolders(UpdateFolders& folders,
                      const RegistryReader& read_value = platform::ReadRegistryValue);
 
 }  // namespace qz

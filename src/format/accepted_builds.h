@@ -24,13 +24,13 @@ inline constexpr std::string_view kUpdatedBuildName = "updated-build.txt";
 inline constexpr std::size_t kMostAcceptedBuilds = 1000;
 
 // "0x" (or "0X") and one to eight hexadecimal digits; nothing for anything else.
-std::optional<std::uint32_t> ParseBaseBuildSum(std::string_view text);
+[[nodiscard]] std::optional<std::uint32_t> ParseBaseBuildSum(std::string_view text);
 
 // "0x" and eight upper-case hexadecimal digits.
-std::string FormatBaseBuildSum(std::uint32_t sum);
+[[nodiscard]] std::string FormatBaseBuildSum(std::uint32_t sum);
 
 // The file's text: each sum on a line of its own, in the order given, repeats left out.
-std::string AcceptedBuildsText(std::span<const std::uint32_t> sums);
+[[nodiscard]] std::string AcceptedBuildsText(std::span<const std::uint32_t> sums);
 
 struct AcceptedBuilds {
   std::vector<std::uint32_t> sums;
@@ -40,10 +40,10 @@ struct AcceptedBuilds {
 // Reads the file's text: every non-empty line one sum (a CR before the line end is
 // allowed); none at all, a line that is no sum, a repeated sum or more than
 // kMostAcceptedBuilds are problems.
-AcceptedBuilds ReadAcceptedBuilds(std::string_view text);
+[[nodiscard]] AcceptedBuilds ReadAcceptedBuilds(std::string_view text);
 
 // The text of updated-build.txt: the sum on a line of its own.
-std::string UpdatedBuildText(std::uint32_t sum);
+[[nodiscard]] std::string UpdatedBuildText(std::uint32_t sum);
 
 struct UpdatedBuild {
   std::optional<std::uint32_t> sum;
@@ -52,6 +52,6 @@ struct UpdatedBuild {
 
 // Reads updated-build.txt as ReadAcceptedBuilds reads its file: exactly one sum, on a
 // non-empty line; none, or a second line, is a problem.
-UpdatedBuild ReadUpdatedBuild(std::string_view text);
+[[nodiscard]] UpdatedBuild ReadUpdatedBuild(std::string_view text);
 
 }  // namespace qz::package_tool

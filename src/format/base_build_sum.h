@@ -14,6 +14,6 @@ namespace qz {
 // The signed byte sum of all the bytes with the verification template in place of the
 // installation-data block (at the first marker). Nothing when the bytes hold no marker,
 // or when the block would not lie wholly inside them.
-std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::optional<std::uint32_t> BaseBuildSum(std::span<const std::uint8_t> bytes);
 
 }  // namespace qz

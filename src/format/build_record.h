@@ -18,10 +18,10 @@ inline constexpr std::string_view kBuildMarker = "-##QZ7BUILDSTRING##-";
 using BuildRecord = std::array<std::uint8_t, 26>;
 
 // The record for a build number from 0 to 32767; nothing for any other number.
-std::optional<BuildRecord> FormatBuildRecord(int build);
+[[nodiscard]] std::optional<BuildRecord> FormatBuildRecord(int build);
 
 // The build number a main executable carries: the five digits after its first build
 // marker, found where the updater finds the marker; nothing without a marker or digits.
-std::optional<int> CarriedBuild(std::span<const std::uint8_t> main_executable);
+[[nodiscard]] std::optional<int> CarriedBuild(std::span<const std::uint8_t> main_executable);
 
 }  // namespace qz

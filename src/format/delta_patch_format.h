@@ -31,7 +31,7 @@ inline constexpr std::uint8_t kPatchShortCopyMostCount = 0x7F;
 // How many bytes the count of a counted copy's opcode takes: none for the short copy,
 // whose count is in the opcode. Nothing for the block's opcode and for opcodes without a
 // meaning (3 and 5 to 127).
-constexpr std::optional<unsigned> PatchCopyCountWidth(std::uint8_t opcode) {
+[[nodiscard]] constexpr std::optional<unsigned> PatchCopyCountWidth(std::uint8_t opcode) {
   if (opcode & kPatchShortCopyFlag) return 0;
   switch (opcode) {
     case kPatchCopyCount32Opcode: return 4;

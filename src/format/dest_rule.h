@@ -39,16 +39,16 @@ enum class DestRefusal {
 
 // The first rule the Dest breaks, in the order of the enumeration; kNone when it breaks
 // none. Never kPatchOutputOfAnother, which only the whole manifest shows.
-DestRefusal CheckDest(std::string_view dest);
+[[nodiscard]] DestRefusal CheckDest(std::string_view dest);
 
 // CheckDest without the updater's own names: whether a relative path names a file inside
 // its folder that Windows creates as spelt. For names that are not Dests, such as the
 // backup list's, whose copies drop the Dest's first folder ("Sub\Backup\A.txt" is copied
 // to "Backup\A.txt" in the backup folder).
-DestRefusal CheckRelativePath(std::string_view path);
+[[nodiscard]] DestRefusal CheckRelativePath(std::string_view path);
 
 // What is wrong with a Dest, as the end of a sentence that names it ("... is empty").
-const char* DescribeDestRefusal(DestRefusal refusal);
+[[nodiscard]] const char* DescribeDestRefusal(DestRefusal refusal);
 
 // A destination that is another's with "Temp" appended: the name where the patch of
 // that other one writes its output, and which its rollback removes. Unlike the other
@@ -65,6 +65,6 @@ struct PatchOutputClash {
 // the joined paths of a manifest's destinations; the package tool, which does not know
 // the folders, the Dests of every section together, since sections' folders come from
 // the registry and may be one folder.
-std::vector<PatchOutputClash> FindPatchOutputClashes(const std::vector<std::string>& destinations);
+[[nodiscard]] std::vector<PatchOutputClash> FindPatchOutputClashes(const std::vector<std::string>& destinations);
 
 }  // namespace qz

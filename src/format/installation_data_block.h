@@ -18,10 +18,10 @@ inline constexpr std::size_t kInstallationDataSize = 256;
 
 using InstallationDataBlock = std::array<std::uint8_t, kInstallationDataSize>;
 
-const InstallationDataBlock& VerificationTemplate();
-const InstallationDataBlock& BlankTemplate();
+[[nodiscard]] const InstallationDataBlock& VerificationTemplate();
+[[nodiscard]] const InstallationDataBlock& BlankTemplate();
 
 // The first position of the marker among the first n bytes (see FindMarker).
-std::optional<std::size_t> FindInstallationDataMarker(const std::uint8_t* data, std::size_t n);
+[[nodiscard]] std::optional<std::size_t> FindInstallationDataMarker(const std::uint8_t* data, std::size_t n);
 
 }  // namespace qz

@@ -8,11 +8,11 @@
 namespace qz {
 
 // The 16-bit and 32-bit numbers at the start of `bytes`, which must hold them.
-constexpr std::uint16_t ReadLittleEndian16(std::span<const std::uint8_t> bytes) {
+[[nodiscard]] constexpr std::uint16_t ReadLittleEndian16(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-constexpr std::uint32_t ReadLittleEndian32(std::span<const std::uint8_t> bytes) {
+[[nodiscard]] constexpr std::uint32_t ReadLittleEndian32(std::span<const std::uint8_t> bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
          std::uint32_t{bytes[3]} << 24;
 }

@@ -28,7 +28,7 @@ inline constexpr int kActionDelete = 3;
 inline constexpr int kActionReplaceToo = 4;  // replaces, exactly as kActionReplace
 
 // Whether an action changes its Dest's file (1 to 4).
-inline constexpr bool IsFileAction(int action) { return action >= kActionPatch && action <= kActionReplaceToo; }
+[[nodiscard]] inline constexpr bool IsFileAction(int action) { return action >= kActionPatch && action <= kActionReplaceToo; }
 
 // Manifest values are read into buffers of 255 characters, so at most 254 of a value count.
 inline constexpr std::size_t kManifestValueBufferSize = 255;
@@ -45,7 +45,7 @@ inline constexpr std::string_view kEntryDestField = "Dest";
 inline constexpr std::string_view kEntryChunkField = "CAB";
 
 // "File<number><field>": the key of one of an entry's values.
-inline std::string ManifestEntryKey(int number, std::string_view field) {
+[[nodiscard]] inline std::string ManifestEntryKey(int number, std::string_view field) {
   return "File" + std::to_string(number) + std::string(field);
 }
 
@@ -81,7 +81,7 @@ inline constexpr std::array<ManifestSection, std::size(kManifestSections)> kMani
 }();
 
 // The section of that name, found without regard to letter case.
-constexpr std::optional<ManifestSection> FindManifestSection(std::string_view name) {
+[[nodiscard]] constexpr std::optional<ManifestSection> FindManifestSection(std::string_view name) {
   for (const ManifestSection& section : kManifestSections) {
     if (EqualsIgnoreAsciiCase(name, section.name)) return section;
   }

@@ -13,7 +13,7 @@ namespace qz {
 // The first position of `marker` among the first n bytes at which it is looked for:
 // positions 0 to n - size - 1. The last position where the marker would just fit is not
 // examined, so a marker whose last byte is the n-th byte is not found.
-std::optional<std::size_t> FindMarker(const std::uint8_t* data, std::size_t n,
+[[nodiscard]] std::optional<std::size_t> FindMarker(const std::uint8_t* data, std::size_t n,
                                       std::string_view marker);
 
 }  // namespace qz

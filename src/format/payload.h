@@ -19,11 +19,11 @@ inline constexpr int kFirstChunkNumber = 2;
 inline constexpr int kMostPayloadRecords = 32766;
 
 // The chunk file of the record at `record_position` (from 0).
-std::string ChunkName(int record_position);
+[[nodiscard]] std::string ChunkName(int record_position);
 
 // The record position that a chunk name stands for, as the system finds the file: letter
 // case does not count, the number is plain decimal. Nothing for any other name.
-std::optional<int> ChunkPosition(std::string_view name);
+[[nodiscard]] std::optional<int> ChunkPosition(std::string_view name);
 
 // The first record of a payload, or why there is none.
 struct PayloadRecordRead {
@@ -38,6 +38,6 @@ struct PayloadRecordRead {
   std::span<const std::uint8_t> record;
   std::span<const std::uint8_t> rest;
 };
-PayloadRecordRead ReadPayloadRecord(std::span<const std::uint8_t> payload);
+[[nodiscard]] PayloadRecordRead ReadPayloadRecord(std::span<const std::uint8_t> payload);
 
 }  // namespace qz

@@ -29,14 +29,14 @@ class ProfileIndex {
   ProfileIndex& operator=(const ProfileIndex&) = delete;
 
   // As FindProfileValue on the text.
-  std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
-  const std::string& text() const { return text_; }
+  [[nodiscard]] std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
+  [[nodiscard]] const std::string& text() const { return text_; }
 
   // The named sections that count (the first of each name), as the file spells them, in
   // the file's order; and the names of a section's keys that count, in lower case. For
   // those that check a file's keys rather than look one up.
-  const std::vector<std::string_view>& section_names() const { return section_names_; }
-  std::vector<std::string> KeyNames(std::string_view section) const;
+  [[nodiscard]] const std::vector<std::string_view>& section_names() const { return section_names_; }
+  [[nodiscard]] std::vector<std::string> KeyNames(std::string_view section) const;
 
  private:
   // A section's keys by their lower-case names: the first line of each name, and its
@@ -44,7 +44,7 @@ class ProfileIndex {
   using Keys = std::unordered_map<std::string, std::optional<std::string_view>>;
 
   // The keys of a section (the unnamed one for an empty name); null when it is missing.
-  const Keys* SectionKeys(std::string_view section) const;
+  [[nodiscard]] const Keys* SectionKeys(std::string_view section) const;
 
   std::string text_;
   Keys unnamed_;  // the lines before the first section header
@@ -54,7 +54,7 @@ class ProfileIndex {
 
 // The value of a key, without the blanks around it. Nothing when the section or the key
 // is missing or the key's line has no "=".
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
+[[nodiscard]] std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
                                             std::string_view key);
 
 // The text with a key set to a value. Everything else stays byte for byte: an existing key
@@ -62,7 +62,7 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 // goes after the last non-blank line of its section; a missing section is added after the
 // existing content. New lines end with CR LF. The written names and the value lose their
 // leading blanks, as the system's writer drops them.
-std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
+[[nodiscard]] std::string WithProfileValue(std::string_view text, std::string_view section, std::string_view key,
                              std::string_view value);
 
 }  // namespace qz

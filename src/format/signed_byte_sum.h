@@ -16,13 +16,13 @@ namespace qz {
 class SignedByteSum {
  public:
   void Add(std::span<const std::uint8_t> bytes);
-  std::uint32_t value() const { return sum_; }
+  [[nodiscard]] std::uint32_t value() const { return sum_; }
 
  private:
   std::uint32_t sum_ = 0;
 };
 
 // The sum of one buffer.
-std::uint32_t SignedByteSumOf(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::uint32_t SignedByteSumOf(std::span<const std::uint8_t> bytes);
 
 }  // namespace qz

@@ -35,23 +35,23 @@ inline constexpr std::size_t kSzddItemsPerGroup = 8;
 // Whether the file's first bytes are the SZDD magic. Bytes meant to be read as they stand
 // must not start so: with a whole header behind it the system's library takes the file
 // for a compressed one (and refuses one of another mode instead of passing it through).
-constexpr bool BeginsWithSzddMagic(std::span<const std::uint8_t> start) {
+[[nodiscard]] constexpr bool BeginsWithSzddMagic(std::span<const std::uint8_t> start) {
   return start.size() >= kSzddMagic.size() && std::equal(kSzddMagic.begin(), kSzddMagic.end(), start.begin());
 }
 
 // Whether the file's first bytes are a whole SZDD header of mode "A", the one form the
 // library decodes.
-constexpr bool IsSzddHeader(std::span<const std::uint8_t> start) {
+[[nodiscard]] constexpr bool IsSzddHeader(std::span<const std::uint8_t> start) {
   return start.size() >= kSzddHeaderSize && BeginsWithSzddMagic(start) && start[kSzddModeOffset] == kSzddModeA;
 }
 
 // The uncompressed length a whole header (of any mode) declares.
-constexpr std::uint32_t SzddDeclaredLength(std::span<const std::uint8_t> header) {
+[[nodiscard]] constexpr std::uint32_t SzddDeclaredLength(std::span<const std::uint8_t> header) {
   return ReadLittleEndian32(header.subspan(kSzddLengthOffset));
 }
 
 // The header of mode "A" for `length` uncompressed bytes.
-constexpr std::array<std::uint8_t, kSzddHeaderSize> SzddHeader(char missing_char, std::uint32_t length) {
+[[nodiscard]] constexpr std::array<std::uint8_t, kSzddHeaderSize> SzddHeader(char missing_char, std::uint32_t length) {
   std::array<std::uint8_t, kSzddHeaderSize> header{};
   std::copy(kSzddMagic.begin(), kSzddMagic.end(), header.begin());
   header[kSzddModeOffset] = kSzddModeA;

@@ -25,15 +25,15 @@ class SzddDecoder {
   // returns how many input bytes it used. An item that needs more bytes than `input`
   // holds is left for the next call, unless `input_ends` says that no more follow: then
   // it is dropped and the stream is finished.
-  std::size_t Decode(std::span<const std::uint8_t> input, bool input_ends);
+  [[nodiscard]] std::size_t Decode(std::span<const std::uint8_t> input, bool input_ends);
 
   // The decoded bytes that have not been taken yet.
-  std::span<const std::uint8_t> Available() const;
+  [[nodiscard]] std::span<const std::uint8_t> Available() const;
   // Marks the first `count` available bytes as taken.
   void Take(std::size_t count);
 
   // Whether the end of the data was reached (the available bytes may still be taken).
-  bool finished() const { return finished_; }
+  [[nodiscard]] bool finished() const { return finished_; }
 
  private:
   // Makes room for more output by keeping only the last window's worth of history.

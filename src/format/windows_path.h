@@ -14,9 +14,9 @@
 
 namespace qz {
 
-constexpr bool IsWindowsSeparator(char c) { return c == '\\' || c == '/'; }
+[[nodiscard]] constexpr bool IsWindowsSeparator(char c) { return c == '\\' || c == '/'; }
 
-inline std::string WindowsPathKey(std::string_view path) {
+[[nodiscard]] inline std::string WindowsPathKey(std::string_view path) {
   std::string key;
   key.reserve(path.size());
   std::size_t i = 0;
@@ -44,7 +44,7 @@ inline std::string WindowsPathKey(std::string_view path) {
 // lead to it ("Sub\x.flt" for "D:\Filters\\\Sub\x.flt" in "D:\Filters\"); nothing when
 // the path does not lie inside the folder, or names the folder itself. A folder that is
 // no more than a root of the current drive or of a network ("\", "\\") holds nothing.
-inline std::optional<std::string_view> NameInsideFolder(std::string_view path, std::string_view folder) {
+[[nodiscard]] inline std::optional<std::string_view> NameInsideFolder(std::string_view path, std::string_view folder) {
   const std::string folder_key = WindowsPathKey(folder);
   if (folder_key.empty() || folder_key == "\\" || folder_key == "\\\\") return std::nullopt;
   // The path's key must begin with the folder's and go on with a separator. The start of

@@ -22,7 +22,7 @@ struct StagedManifest {
 // otherwise "File<n>Dest" is read into `dest` (at most 254 characters, empty when
 // missing), and unless the action is a deletion the chunk path becomes the work folder
 // followed by "File<n>CAB".
-int ReadManifestEntry(const StagedManifest& manifest, std::string_view section,
+[[nodiscard]] int ReadManifestEntry(const StagedManifest& manifest, std::string_view section,
                       std::int16_t number, std::string& dest, std::string& chunk_path);
 
 }  // namespace qz

@@ -18,7 +18,7 @@ namespace pf = qz::platform;
 namespace {
 
 void ShowSplitError(std::string_view text) {
-  ShowUserMessage(text, kPatchCaption, pf::MessageStyle::kOk);
+  static_cast<void>(ShowUserMessage(text, kPatchCaption, pf::MessageStyle::kOk));  // an OK box: always OK
 }
 
 void StartProgress(ProgressState& progress) {

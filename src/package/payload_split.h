@@ -24,7 +24,7 @@ using MoveProgressBarTo = std::function<void(int position)>;
 // false after a message box (caption "Orvane Patch") when the resource is missing
 // ("Error Opening main File"), cannot be loaded ("Error main Allocation"), or its bytes
 // cannot be had, or when the split of its bytes fails as below.
-bool SplitPayload(platform::DataResource payload, std::string_view work_folder, StagedFiles& staged,
+[[nodiscard]] bool SplitPayload(platform::DataResource payload, std::string_view work_folder, StagedFiles& staged,
                   ProgressState& progress, const MoveProgressBarTo& move_bar);
 
 // Splits a payload held in memory. Sets the current entry to 0 and the total entries to
@@ -36,7 +36,7 @@ bool SplitPayload(platform::DataResource payload, std::string_view work_folder, 
 // record's length were written ("Error writting temp File"; that chunk is removed). The
 // chunks written before a failure stay. Each chunk written is added to `staged` with its
 // record's bytes, which must outlive it.
-bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,
+[[nodiscard]] bool SplitPayloadBytes(std::span<const std::uint8_t> payload, std::string_view work_folder,
                        StagedFiles& staged, ProgressState& progress, const MoveProgressBarTo& move_bar);
 
 }  // namespace qz

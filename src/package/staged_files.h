@@ -27,7 +27,7 @@ class StagedFiles {
 
   // The embedded bytes of a staged file; nothing for a path this run did not stage. Paths
   // compare as Windows compares names, without regard to case.
-  std::optional<std::span<const std::uint8_t>> Find(std::string_view path) const;
+  [[nodiscard]] std::optional<std::span<const std::uint8_t>> Find(std::string_view path) const;
 
   // The parameter file's embedded bytes, kept apart from the files above: the walk may
   // take any of those as a chunk, and delete it after use, but never the parameter file.
@@ -35,7 +35,7 @@ class StagedFiles {
   // from these bytes, never from the staged file, which any program of the user may
   // rewrite while the run waits. Nothing when this run staged none.
   void SetParameterFile(std::span<const std::uint8_t> bytes) { parameter_file_ = bytes; }
-  std::optional<std::span<const std::uint8_t>> parameter_file() const { return parameter_file_; }
+  [[nodiscard]] std::optional<std::span<const std::uint8_t>> parameter_file() const { return parameter_file_; }
 
  private:
   std::unordered_map<std::string, std::span<const std::uint8_t>> files_;
@@ -46,6 +46,6 @@ class StagedFiles {
 // exactly its embedded bytes. Nothing held when the path names no file this run staged,
 // when the file cannot be held (another program has it open for writing), or when it
 // holds anything else. Let it go after the file's last use, before it is deleted.
-platform::ScopedFile HoldIntact(const StagedFiles& staged, std::string_view path);
+[[nodiscard]] platform::ScopedFile HoldIntact(const StagedFiles& staged, std::string_view path);
 
 }  // namespace qz

@@ -29,10 +29,10 @@ inline constexpr int kDefaultVariant = 200;
 // through). The resource's bytes once the file was opened (the write's outcome is not
 // examined); nothing when the resource is missing or cannot be loaded, or the file cannot
 // be opened.
-std::optional<std::span<const std::uint8_t>> WriteResourceToFile(unsigned id, std::string_view path);
+[[nodiscard]] std::optional<std::span<const std::uint8_t>> WriteResourceToFile(unsigned id, std::string_view path);
 
 // The work folder: the temporary folder followed by "QZUpdate\".
-std::string WorkFolderPath();
+[[nodiscard]] std::string WorkFolderPath();
 
 // What staging hands to the start-up sequence.
 struct StagedPackage {
@@ -54,6 +54,6 @@ struct StagedPackage {
 // could not be staged, or when the work folder is a link or a reparse point: any program
 // of the user may put one there, and staging through it, and the cleaning after the run,
 // would write and delete the files of the folder it leads to. Such a name is left alone.
-std::optional<StagedPackage> StagePackage(int variant_number);
+[[nodiscard]] std::optional<StagedPackage> StagePackage(int variant_number);
 
 }  // namespace qz

@@ -27,7 +27,7 @@ struct DialogHandlers {
 void PrepareCommonControls();
 
 // Creates the dialog from template 1; an invalid handle on failure.
-DialogHandle CreateProgressDialog(const DialogHandlers& handlers);
+[[nodiscard]] DialogHandle CreateProgressDialog(const DialogHandlers& handlers);
 
 // Starts the dialog's timer: a tick every `period_ms`, delivered through the message loop.
 [[nodiscard]] bool StartDialogTimer(DialogHandle dialog, std::uint32_t period_ms);
@@ -48,7 +48,7 @@ struct Message {
 enum class FetchResult { kMessage, kQuit, kFailed };
 
 // Waits for the next message of any window of this thread.
-FetchResult FetchMessage(Message& message);
+[[nodiscard]] FetchResult FetchMessage(Message& message);
 
 // Hands a fetched message to its window (the dialog's timer ticks reach on_timer).
 void DispatchMessage(const Message& message);

@@ -85,12 +85,12 @@ void StartCountingCalls();
 // Stops counting (faults already armed keep counting their own operation).
 void StopCountingCalls();
 // The calls of an operation counted since counting started or its fault was armed.
-std::uint32_t CallCount(FaultOperation operation);
+[[nodiscard]] std::uint32_t CallCount(FaultOperation operation);
 
 // Every operation's count at the moment an armed fault first made a call fail (counted as
 // CallCount counts); nothing while none has. What a run does after that moment (the undoing
 // of a failed update, say) is the calls counted beyond these.
-std::optional<std::array<std::uint32_t, kFaultOperations.size()>> CallCountsAtFirstFailure();
+[[nodiscard]] std::optional<std::array<std::uint32_t, kFaultOperations.size()>> CallCountsAtFirstFailure();
 
 // What a flush put on the disk, for a sweep that models a power cut: called after each
 // flush that went ahead, with the handle's value for FlushFile and with nothing for
@@ -101,14 +101,14 @@ void ObserveFlushes(FlushObserver observer);
 
 // The operation's name as a fault is written ("open", "create folder", "LZ read"), and
 // back; the name is found without regard to letter case.
-std::string_view FaultOperationName(FaultOperation operation);
-std::optional<FaultOperation> FaultOperationNamed(std::string_view name);
+[[nodiscard]] std::string_view FaultOperationName(FaultOperation operation);
+[[nodiscard]] std::optional<FaultOperation> FaultOperationNamed(std::string_view name);
 // A fault as text, "<operation>:<n>:<once|always|crash|partial>:<error>" ("write:3:once:112"),
 // or for a hold "<operation>:<n>:held:<error>:<times>" ("move:2:held:32:3"), and back:
 // nothing for a text that does not name an operation, a count from 1, a mode and an error
 // code (and for a hold, a number of calls from 1).
-std::string FaultText(const Fault& fault);
-std::optional<Fault> ParseFault(std::string_view text);
+[[nodiscard]] std::string FaultText(const Fault& fault);
+[[nodiscard]] std::optional<Fault> ParseFault(std::string_view text);
 
 // ---- For the backends: the point itself. ----
 
@@ -123,14 +123,14 @@ namespace fault_injection_detail {
 extern std::atomic<bool> active;
 extern std::atomic<FlushObserver> flush_observer;
 // Counts the call; ends the process for a crash; how the call fails, or nothing.
-std::optional<InjectedFailure> CountCall(FaultOperation operation);
+[[nodiscard]] std::optional<InjectedFailure> CountCall(FaultOperation operation);
 }  // namespace fault_injection_detail
 
 // The point at the top of an operation: nothing when the call goes ahead, else how the
 // call fails (InjectedFailureOf, for the write, which can fail part-way) or just the
 // system error code it fails with (InjectedFault, for every other operation). Ends the
 // process when the call is to crash.
-inline std::optional<InjectedFailure> InjectedFailureOf(FaultOperation operation) {
+[[nodiscard]] inline std::optional<InjectedFailure> InjectedFailureOf(FaultOperation operation) {
   if (!fault_injection_detail::active.load(std::memory_order_relaxed)) return std::nullopt;
   return fault_injection_detail::CountCall(operation);
 }
@@ -141,7 +141,7 @@ inline void ReportFlush(std::optional<std::intptr_t> flushed_file) {
   }
 }
 
-inline std::optional<std::uint32_t> InjectedFault(FaultOperation operation) {
+[[nodiscard]] inline std::optional<std::uint32_t> InjectedFault(FaultOperation operation) {
   const std::optional<InjectedFailure> failure = InjectedFailureOf(operation);
   if (!failure) return std::nullopt;
   return failure->error;

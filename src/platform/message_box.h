@@ -18,7 +18,7 @@ enum class MessageStyle {
 enum class MessageAnswer { kOk, kYes, kNo, kFailed };
 
 // Shows a message box with no owner window and waits for the answer.
-MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageStyle style);
+[[nodiscard]] MessageAnswer ShowMessage(std::string_view text, std::string_view caption, MessageStyle style);
 
 // Sounds the simple beep.
 void SimpleBeep();

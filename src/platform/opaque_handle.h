@@ -14,8 +14,8 @@ class OpaqueHandle {
  public:
   OpaqueHandle() = default;
   explicit OpaqueHandle(std::intptr_t value) : value_(value) {}
-  bool valid() const { return value_ != kInvalid; }
-  std::intptr_t value() const { return value_; }
+  [[nodiscard]] bool valid() const { return value_ != kInvalid; }
+  [[nodiscard]] std::intptr_t value() const { return value_; }
   bool operator==(const OpaqueHandle&) const = default;
 
  private:

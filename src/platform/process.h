@@ -37,7 +37,7 @@ struct LocalTime {
 };
 
 // The local date and time of day.
-LocalTime CurrentLocalTime();
+[[nodiscard]] LocalTime CurrentLocalTime();
 
 // ---- For tests and tools only: the updater itself never asks. ----
 

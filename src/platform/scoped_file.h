@@ -37,9 +37,9 @@ class ScopedFile {
     return *this;
   }
 
-  bool valid() const { return file_.valid(); }
+  [[nodiscard]] bool valid() const { return file_.valid(); }
   // The handle, still owned here: for the calls of files.h.
-  FileHandle get() const { return file_; }
+  [[nodiscard]] FileHandle get() const { return file_; }
 
   // Gives the handle up without closing it; nothing is owned afterwards.
   [[nodiscard]] FileHandle Release() { return std::exchange(file_, FileHandle()); }

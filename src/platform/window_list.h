@@ -35,7 +35,7 @@ struct TopLevelWindow {
 // ---- For tests and tools only: the updater itself only lists windows. ----
 
 // Just their class names, in the same order.
-inline std::vector<std::string> TopLevelWindowClassNames(std::size_t buffer_size) {
+[[nodiscard]] inline std::vector<std::string> TopLevelWindowClassNames(std::size_t buffer_size) {
   std::vector<std::string> names;
   for (TopLevelWindow& window : TopLevelWindows(buffer_size)) names.push_back(std::move(window.class_name));
   return names;

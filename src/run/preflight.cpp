@@ -74,7 +74,7 @@ Finished FinishInterruptedUpdate(RunState& run) {
       run.outcome.set(RunOutcome::kJournalDamaged);
       // A journal that names what no update of this installation changes needs a person:
       // undoing it could only move files the update never touched.
-      ShowTextMessage(TextId::kJournalDamaged, pf::MessageStyle::kOk);
+      ShowText(TextId::kJournalDamaged);
       static_cast<void>(RecordInWorkFolder(UpdateResult::kJournalDamaged));  // stops either way
       return Finished::kStop;
     case Recovery::kNotPutBack: break;
@@ -82,7 +82,7 @@ Finished FinishInterruptedUpdate(RunState& run) {
   // The journal and every original it names stay for the next run; staging this one
   // would only meet them in its walk.
   run.outcome.set(RunOutcome::kUndoIncomplete);
-  ShowTextMessage(TextId::kEarlierUpdateNotFinished, pf::MessageStyle::kOk);
+  ShowText(TextId::kEarlierUpdateNotFinished);
   static_cast<void>(RecordInWorkFolder(UpdateResult::kUndoIncomplete));  // stops either way
   return Finished::kStop;
 }
@@ -132,7 +132,9 @@ std::span<const AcceptedBaseBuild> PackageBaseBuilds() {
 }  // namespace
 
 void TellApplicationRunning() {
-  ShowUserMessage("Please Quit Orvane before running this Updater", kErrorCaption, pf::MessageStyle::kOk);
+  // An OK box: its one answer tells nothing.
+  static_cast<void>(
+      ShowUserMessage("Please Quit Orvane before running this Updater", kErrorCaption, pf::MessageStyle::kOk));
 }
 
 std::optional<StagedPackage> PreflightAndStage(RunState& run) {
@@ -163,14 +165,14 @@ std::optional<StagedPackage> PreflightAndStage(RunState& run) {
       // reads it. When it cannot be recorded, no earlier run's outcome stands in for it.
       if (!RecordAlreadyUpdated()) ForgetEarlierOutcome(startup_mutex);
       run.outcome.set(RunOutcome::kComplete);
-      ShowTextMessage(TextId::kAlreadyUpdated, pf::MessageStyle::kOk);
+      ShowText(TextId::kAlreadyUpdated);
       return std::nullopt;
     case InstalledBuildKind::kRefused: return refuse(RunOutcome::kUnknownBuild);
     case InstalledBuildKind::kAccepted: break;
   }
   if (finished == Finished::kJournalStays) {
     // The walk could not begin beside the earlier update's journal.
-    ShowTextMessage(TextId::kEarlierUpdateLeftovers, pf::MessageStyle::kOk);
+    ShowText(TextId::kEarlierUpdateLeftovers);
     return refuse(RunOutcome::kNotBegun);
   }
   std::optional<StagedPackage> staged = StagePackage(installed.variant_number);

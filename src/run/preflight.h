@@ -20,7 +20,7 @@ namespace qz {
 // outcome: the caller keeps it until the process ends. The waits for the application last
 // at most `run.wait_limit`; one that runs out counts as the application running. Nothing
 // when the run must stop, with `run.outcome` saying why.
-std::optional<StagedPackage> PreflightAndStage(RunState& run);
+[[nodiscard]] std::optional<StagedPackage> PreflightAndStage(RunState& run);
 
 // Tells the user that the application runs and must be closed first.
 void TellApplicationRunning();

@@ -24,8 +24,8 @@ enum class RunOutcome : int {
 };
 
 // The outcome of a walk whose result the worker records in [Status].
-RunOutcome OutcomeOf(UpdateResult result);
+[[nodiscard]] RunOutcome OutcomeOf(UpdateResult result);
 
-inline int ExitCodeOf(RunOutcome outcome) { return static_cast<int>(outcome); }
+[[nodiscard]] inline int ExitCodeOf(RunOutcome outcome) { return static_cast<int>(outcome); }
 
 }  // namespace qz

@@ -54,6 +54,6 @@ struct RunState {
 };
 
 // The one run of this process: it outlives the worker thread, which is never joined.
-RunState& TheRun();
+[[nodiscard]] RunState& TheRun();
 
 }  // namespace qz

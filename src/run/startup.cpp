@@ -31,8 +31,6 @@ constexpr std::size_t kHandOverBufferSize = 3000;
 // The count format is loaded into a buffer of 256 characters.
 constexpr std::size_t kCountFormatBufferSize = 256;
 
-void ShowText(TextId text) { ShowTextMessage(text, pf::MessageStyle::kOk); }
-
 void SetStatusText(RunState& run, std::string_view text) {
   run.progress.status_text = CutToBuffer(text, kStatusTextBufferSize);
 }

@@ -13,7 +13,7 @@ namespace qz {
 
 // Runs the updater; the process's exit code: always 0, unless the switches ask for an
 // unattended run, which ends with its outcome's code (run_outcome.h).
-int RunUpdater(const RunSwitches& switches);
+[[nodiscard]] int RunUpdater(const RunSwitches& switches);
 
 // The run's starting values, set just before the installed folders are read: the finish
 // state running, the current and total entries 0, the count line's format (string 101).
@@ -27,7 +27,7 @@ struct HandOver {
 
 // Splits the hand-over text at the first " [" (a work folder may itself hold "[").
 // Nothing when the text has no " [" or does not end with "]".
-bool SplitHandOver(std::string_view text, HandOver& hand_over);
+[[nodiscard]] bool SplitHandOver(std::string_view text, HandOver& hand_over);
 
 // Fetches and dispatches the main thread's messages until a quit message arrives or the
 // finish state is 99 (the message fetched then is not dispatched).

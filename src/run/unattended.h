@@ -21,7 +21,7 @@ struct RunSwitches {
   bool operator==(const RunSwitches&) const = default;
 };
 
-RunSwitches ReadSwitches(std::span<const std::string> arguments);
+[[nodiscard]] RunSwitches ReadSwitches(std::span<const std::string> arguments);
 
 // How long an unattended run waits for the application to let go of its mutexes before
 // it ends as "running": five minutes.
@@ -38,7 +38,7 @@ inline constexpr std::string_view kUnattendedLinePrefix = "Unattended: ";
 class UnattendedMessages final : public MessageSink {
  public:
   explicit UnattendedMessages(bool backup);
-  platform::MessageAnswer Take(std::string_view text, std::string_view caption,
+  [[nodiscard]] platform::MessageAnswer Take(std::string_view text, std::string_view caption,
                                platform::MessageStyle style) override;
 
  private:

@@ -55,7 +55,8 @@ bool RecordStatus(UpdateResult result, std::string_view parameter_file) {
            WriteProfileStringWaitingOutHolds(kStatusSection, kErrorCodeKey,
                                              std::to_string(static_cast<int>(result)), parameter_file);
   }
-  // An "ErrorCode" of an earlier failed run stays beside the new "CurStat".
+  // Only "CurStat": a run records a success only into the parameter file it staged afresh,
+  // so no "ErrorCode" of an earlier run is there.
   return WriteProfileStringWaitingOutHolds(kStatusSection, kCurStatKey, kCurStatComplete, parameter_file);
 }
 
@@ -93,7 +94,7 @@ namespace {
 void RelaunchApplication(const std::string& application_folder, const StagedFiles& staged) {
   // The command line never chooses the program: that is always the main executable.
   if (!pf::StartProcessAsTheDesktopUser(MainExecutablePath(application_folder), RelaunchCommandLine(staged))) {
-    ShowTextMessage(TextId::kCannotLaunch, pf::MessageStyle::kOk);
+    ShowText(TextId::kCannotLaunch);
   }
 }
 }  // namespace

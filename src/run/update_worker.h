@@ -30,12 +30,12 @@ unsigned long UpdateWorker(void* run_state);
 // file, "Orvane7.exe" when it is missing, at most 1999 characters. Never the staged file,
 // which any program of the user may have rewritten since staging; the default when this
 // run staged no parameter file.
-std::string RelaunchCommandLine(const StagedFiles& staged);
+[[nodiscard]] std::string RelaunchCommandLine(const StagedFiles& staged);
 
 // The build the update log's build line names: [Build] "version" of the parameter file as
 // the updater embedded it (0 when missing), not of the staged file, which any program of
 // the user may rewrite.
-int BuildLineVersion(const StagedFiles& staged);
+[[nodiscard]] int BuildLineVersion(const StagedFiles& staged);
 
 // Deletes every plain file of the work folder (which ends in "\") but the parameter file;
 // nothing when the work folder is a link or a reparse point.

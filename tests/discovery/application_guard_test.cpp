@@ -28,10 +28,6 @@ using test::HelperEnding;
 using test::HelperProcess;
 using test::OwnerThread;
 
-// Once a helper process has said that it is about to wait for a mutex, long enough for
-// that wait to end if the mutex were free. (A thread of this process is seen waiting.)
-constexpr std::uint32_t kSettleMilliseconds = 100;
-
 // Waits until `count` threads of this process are held up in a mutex wait; false when
 // they are not within seconds.
 bool WaitUntilThreadsWaitForMutexes(int count) {
@@ -64,9 +60,7 @@ TEST_F(GuardTest, WithNoWindowAndAFreeMutexSaysNotRunningAndKeepsTheMutex) {
   // A second copy of the updater (or the application starting) gets the mutex only once
   // the thread that ran the guard is gone.
   HelperProcess second_copy({std::string(kStartUpMutexName), ""}, HelperEnding::kLetGo);
-  ASSERT_TRUE(second_copy.WaitUntilTaking());
-  pf::SleepMilliseconds(kSettleMilliseconds);
-  EXPECT_FALSE(second_copy.Holding()) << "the guard's mutex was free for another process";
+  EXPECT_TRUE(second_copy.WaitUntilFoundHeldElsewhere()) << "the guard's mutex was free for another process";
   updater_main_thread.reset();
   EXPECT_TRUE(second_copy.WaitUntilHolding());
 }

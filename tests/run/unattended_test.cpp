@@ -77,7 +77,7 @@ TEST(UnattendedMessages, AreLoggedAndAnsweredWithoutABox) {
   }
   // Routed back, a message is a box again.
   RecordingUi::Reset();
-  ShowTextMessage(TextId::kNoFiles, pf::MessageStyle::kOk);
+  ShowText(TextId::kNoFiles);
   EXPECT_EQ(RecordingUi::Shown().size(), 1u);
 }
 

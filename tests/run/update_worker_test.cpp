@@ -68,7 +68,7 @@ TEST(UpdateWorker, RecordsSuccessCleansTheWorkFolderAndFinishes) {
   EXPECT_EQ(RecordingUi::Shown(), expected);
 }
 
-TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {
+TEST(UpdateWorker, RecordsAFailedWalkAndTheNextRunReportsOnlyItsOwnOutcome) {
   Installation inst;
   inst.run.flags.backup_enabled = true;
   inst.WriteParameterFile("[General]\n");  // no [Build] version: the build line says 0
@@ -82,12 +82,15 @@ TEST(UpdateWorker, RecordsAFailedWalkAndALaterSuccessKeepsItsErrorCode) {
   EXPECT_EQ(inst.run.outcome.get(), RunOutcome::kIncompleteUndone);
   EXPECT_EQ(ReadText(inst.Backup("Log.txt")).rfind("Build:0\r\n", 0), 0u);
 
+  // The next run stages the parameter file afresh, as the package embeds it (the staging
+  // replaces it whole): the failed run's "ErrorCode" goes with it.
   inst.run.flags.finish_state.set(kFinishStateRunning);
+  inst.WriteParameterFile("[General]\n");
   inst.WriteManifest("[Core]\nNumFiles=0\n");
   UpdateWorker(&inst.run);
 
   EXPECT_EQ(Status(inst, "CurStat"), "3");
-  EXPECT_EQ(Status(inst, "ErrorCode"), "-2");
+  EXPECT_EQ(Status(inst, "ErrorCode"), "<none>");
   EXPECT_EQ(inst.run.outcome.get(), RunOutcome::kComplete);
   EXPECT_EQ(inst.run.flags.finish_state.get(), kFinishStateDone);
 }

@@ -131,6 +131,8 @@ class NativeInstallation : public Installation {
     switch (updater) {
       case Updater::kNoTotalFiles:
         return QZ_NO_TOTAL_UPDATER;
+      case Updater::kZeroTotalFiles:
+        return QZ_ZERO_TOTAL_UPDATER;
       case Updater::kRelaunchCommand:
         return QZ_RELAUNCH_COMMAND_UPDATER;
       case Updater::kBackupCollisions:
@@ -263,6 +265,8 @@ class WindowsInstallation : public Installation {
     switch (updater) {
       case Updater::kNoTotalFiles:
         return build / "tests/scenarios/qzupdate_no_total.exe";
+      case Updater::kZeroTotalFiles:
+        return build / "tests/scenarios/qzupdate_zero_total.exe";
       case Updater::kRelaunchCommand:
         return build / "tests/scenarios/qzupdate_relaunch_command.exe";
       case Updater::kBackupCollisions:

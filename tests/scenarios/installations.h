@@ -18,7 +18,7 @@ enum class Build { kNative, kWindows };
 // has no "TotalFiles"; one whose parameter file sets the relaunch command line; one that
 // the package tool made from the trees before and after the demo's update; the one made
 // from that update's new tree to a later one; and one whose backup copies would meet.
-enum class Updater { kDemo, kNoTotalFiles, kRelaunchCommand, kTrees, kLaterTrees, kBackupCollisions };
+enum class Updater { kDemo, kNoTotalFiles, kZeroTotalFiles, kRelaunchCommand, kTrees, kLaterTrees, kBackupCollisions };
 
 // The views of the machine's Software key on a 64-bit system: the 32-bit one, where 32-bit
 // programs (the application's installer) write, and the 64-bit one.

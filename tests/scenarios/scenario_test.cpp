@@ -601,10 +601,20 @@ TEST_P(Scenario, MissingRegistryValues) {
   ExpectUntouched();
 }
 
-TEST_P(Scenario, NoTotalFiles) {
-  EXPECT_EQ(Run({}, Updater::kNoTotalFiles).messages,
-            std::vector<std::string>{"Orvane Updater: There were no files in the update."});
-  ExpectUntouched();
+// A package whose "TotalFiles" is not above 0 (missing, read as -1, or 0) ends the run
+// after the split, before any question: the parameter file stays as staged, with no
+// [Status] for a client to read as an outcome, and the installation as it was. (The
+// package check refuses any other value that differs from the sections' entries, so a
+// negative one reaches an updater only as a missing one.)
+TEST_P(Scenario, NoTotalFilesEndsTheRunWithoutAStatus) {
+  for (const Updater updater : {Updater::kNoTotalFiles, Updater::kZeroTotalFiles}) {
+    SCOPED_TRACE(updater == Updater::kNoTotalFiles ? "no TotalFiles" : "TotalFiles 0");
+    EXPECT_EQ(Run({}, updater).messages,
+              std::vector<std::string>{"Orvane Updater: There were no files in the update."});
+    EXPECT_EQ(Status(), "[Build]\r\nversion=391\r\n");
+    EXPECT_FALSE(fs::exists(work / "temp1.cab"));
+    ExpectUntouched();
+  }
 }
 
 TEST_P(Scenario, BackupFolderCannotBeMadeAndTheUserStops) {
@@ -1134,6 +1144,36 @@ TEST_P(QuietScenario, AVolumeThatFillsUpEndsWithItsOwnCode) {
   fs::remove(app / "Orvane7.report.txt");
   std::map<std::string, std::string> now = Tree(app);
   for (const auto& [name, content] : installed) EXPECT_TRUE(now[name] == content) << name << " changed";
+}
+
+// The stamping's failures, each the last change of an update that every entry completed:
+// the update is undone, the warning names the failure, and [Status] carries its code. The
+// arming updater fails the one call: the demo update, backups declined, makes 49 opens and
+// 74 writes, of which the stamping's are the 48th and the 73rd. A change of the run that
+// moves them fails here with another code or warning: count again with QZ_FAULT_COUNTS.
+TEST_P(Scenario, AStampingThatFailsIsUndoneAndRecordedWithItsCode) {
+  const fs::path updater = installation->build / (GetParam() == Build::kNative ? "qzupdate_faults" : "QZUpdateFaults.exe");
+  const struct {
+    const char* fault;
+    const char* warning;
+    const char* error_code;
+  } cases[] = {
+      // the main executable, there but not opened: the stamping is not done
+      {"QZ_FAULT=open:48:once:2", "Orvane Registration Error: Installation Error BUILDNUMBER 116:5", "-1"},
+      // the build record not written
+      {"QZ_FAULT=write:73:once:1117", "Orvane Registration Error: Installation Error BUILDNUMBER 198:5", "-198"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    const UpdaterRun run = installation->RunCopy(updater, {"No"}, {}, {c.fault});
+    KeepMessages(run);
+    EXPECT_EQ(run.messages, (std::vector<std::string>{kBackupQuestion, c.warning})) << run.terminal;
+    EXPECT_EQ(Status(), std::string("[Build]\r\nversion=391\r\n[Status]\r\nCurStat=4\r\nErrorCode=") + c.error_code +
+                            "\r\n");
+    Report();  // the application started again has ended once it reports
+    fs::remove(app / "Orvane7.report.txt");
+    ExpectUntouched();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Scenario, ::testing::Values(Build::kNative, Build::kWindows), BuildName);

@@ -21,6 +21,8 @@ std::vector<std::string> MessageLines(const std::string& terminal) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("[y/N] ", 0) == 0) line = line.substr(6);
+    // A beep is the terminal's bell, no part of a message (the Windows build's is no box).
+    std::erase(line, '\a');
     if (line.empty() || line[0] == ' ' || line.find(": ") == std::string::npos) continue;
     lines.push_back(line);
   }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "apply/manifest_walk.h"
+#include "common/messages.h"
 #include "format/installation_data_block.h"
 #include "installation_fixture.h"
 #include "patch_writer.h"
+#include "platform/fault_injection.h"
 #include "platform/files.h"
 #include "platform/scoped_file.h"
 #include "recording_ui.h"
@@ -520,16 +522,52 @@ TEST(MainExecutablePatchDest, IsBlankedBeforeItIsPatchedWhateverItsSpelling) {
   }
 }
 
-TEST_F(MainExecutablePatch, FailedPatchLeavesItExactlyAsItWas) {
-  Bytes patch = MakeDeltaPatch(WithBlankBlock(exe, kBlockAt), ToBytes("other"));
-  patch.back() ^= 1;
-  inst.WriteChunk("temp2.cab", patch);
-  Manifest("Core", "Orvane7.exe");
+// Takes the walk's messages; once the patch's checksum error is shown, fails the second
+// write after it once: the first is the error's line in RegLog.txt, the second the
+// restore of the blanked installation-data block. It fails as a device error: a full disk
+// would make the run report the lack of space instead.
+class FailTheRestore : public MessageSink {
+ public:
+  pf::MessageAnswer Take(std::string_view text, std::string_view, pf::MessageStyle) override {
+    if (text.find("checksum error") != std::string_view::npos) {
+      constexpr std::uint32_t kErrorIoDevice = 1117;
+      pf::ArmFault({.operation = pf::FaultOperation::kWrite, .nth = 2, .mode = pf::FaultMode::kOnce,
+                    .error = kErrorIoDevice});
+      armed = true;
+    }
+    return pf::MessageAnswer::kOk;
+  }
+  bool armed = false;
+};
 
-  EXPECT_EQ(inst.Walk(), UpdateResult::kWalkIncomplete);
+TEST_F(MainExecutablePatch, FailedPatchLeavesItExactlyAsItWasEvenWhenTheRestoreFails) {
+  // The failed patch's entry fails the walk, whose undoing puts back the original the
+  // journal copied aside before the blanking: the restore of the block may fail unseen.
+  for (const bool restore_fails : {false, true}) {
+    SCOPED_TRACE(restore_fails ? "the restore fails" : "the restore succeeds");
+    MainExecutableInstallation f;
+    Bytes patch = MakeDeltaPatch(WithBlankBlock(f.exe, kBlockAt), ToBytes("other"));
+    patch.back() ^= 1;
+    f.inst.WriteChunk("temp2.cab", patch);
+    f.Manifest("Core", "Orvane7.exe");
+    const std::uint64_t reglog = RegLogSize();
+    FailTheRestore fail_the_restore;
+    if (restore_fails) RouteMessages(&fail_the_restore);
 
-  // Not stamped either: the new build goes only into a complete installation.
-  EXPECT_EQ(ReadBytes(inst.App("Orvane7.exe")), exe);
+    const UpdateResult result = f.inst.Walk();
+    // The armed fault counts the writes from the message on: a second one failed.
+    const bool a_write_failed = fail_the_restore.armed && pf::CallCount(pf::FaultOperation::kWrite) >= 2;
+    RouteMessages(nullptr);
+    pf::DisarmFaults();
+
+    EXPECT_EQ(result, UpdateResult::kWalkIncomplete);
+    EXPECT_EQ(a_write_failed, restore_fails);
+    // The write before the failed one was the patch error's line.
+    EXPECT_EQ(RegLogSince(reglog).rfind("Error Patching File: ", 0), 0u);
+    // Not stamped either: the new build goes only into a complete installation.
+    EXPECT_EQ(ReadBytes(f.inst.App("Orvane7.exe")), f.exe);
+    EXPECT_FALSE(pf::PathExists(f.inst.App("Orvane7.exe~old")));
+  }
 }
 
 TEST_F(MainExecutablePatch, IsNotBlankedOutsideTheCoreSection) {

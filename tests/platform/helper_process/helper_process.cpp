@@ -21,8 +21,9 @@ constexpr char kWindowFlag[] = "--window";
 constexpr char kLetGoWord[] = "let-go";
 constexpr char kDieHoldingWord[] = "die-holding";
 
-// The marker files: the helper reports "holding" (or "failed"); the test orders "end".
-constexpr char kTakingFile[] = "taking";
+// The marker files: the helper reports "held elsewhere" when its first try found the mutex
+// held, then "holding" (or "failed"); the test orders "end".
+constexpr char kHeldElsewhereFile[] = "held-elsewhere";
 constexpr char kHoldingFile[] = "holding";
 constexpr char kFailedFile[] = "failed";
 constexpr char kEndFile[] = "end";
@@ -45,12 +46,17 @@ std::vector<std::string> HelperArguments(const std::string& signal_folder, const
   pf::MutexHandle mutex;
   pf::WindowHandle window;
   bool holding = true;
-  // Written right before the first wait, so that a test knows the helper has come that far.
-  WriteText(folder + kTakingFile, "");
   for (std::size_t i = 3; i + 1 < arguments.size(); i += 2) {
     if (arguments[i] == kMutexFlag) {
       mutex = pf::CreateOrOpenMutex(arguments[i + 1]);
-      holding = holding && mutex.valid() && pf::WaitForMutex(mutex) != pf::WaitResult::kFailed;
+      // A first try that does not wait tells the test whether another process held the
+      // mutex at that moment; only then does the helper wait for it.
+      pf::WaitResult taken = pf::WaitForMutexAtMost(mutex, 0);
+      if (taken == pf::WaitResult::kTimedOut) {
+        WriteText(folder + kHeldElsewhereFile, "");
+        taken = pf::WaitForMutex(mutex);
+      }
+      holding = holding && mutex.valid() && taken != pf::WaitResult::kFailed;
     } else if (arguments[i] == kWindowFlag) {
       window = pf::CreateTopLevelWindow(arguments[i + 1], "helper");
       holding = holding && window.valid();
@@ -88,9 +94,11 @@ HelperProcess::~HelperProcess() { End(); }
 
 bool HelperProcess::Holding() const { return pf::PathExists(signals_ / kHoldingFile); }
 
-bool HelperProcess::WaitUntilTaking() {
-  while (!pf::PathExists(signals_ / kTakingFile)) {
-    if (instance_.HasEnded()) return false;
+bool HelperProcess::WaitUntilFoundHeldElsewhere() {
+  while (!pf::PathExists(signals_ / kHeldElsewhereFile)) {
+    if (Holding() || pf::PathExists(signals_ / kFailedFile) || instance_.HasEnded()) {
+      return pf::PathExists(signals_ / kHeldElsewhereFile);
+    }
     pf::SleepMilliseconds(kPollMilliseconds);
   }
   return true;

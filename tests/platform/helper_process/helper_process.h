@@ -31,9 +31,10 @@ class HelperProcess {
   HelperProcess(const HelperProcess&) = delete;
   HelperProcess& operator=(const HelperProcess&) = delete;
 
-  // Waits until the helper has started and is about to take what it was asked to take.
-  // False when it ended first.
-  bool WaitUntilTaking();
+  // Waits until the helper's first try at its mutex, which does not wait, has found it held
+  // by another process (the helper then waits for it). False when the helper got it at once,
+  // failed or ended: the mutex was free to another process.
+  bool WaitUntilFoundHeldElsewhere();
   // Waits until the helper holds what it was asked to take. False when it failed or
   // ended first.
   bool WaitUntilHolding();

@@ -21,14 +21,25 @@ using test::HelperEnding;
 using test::HelperProcess;
 
 constexpr std::uint32_t kErrorNotOwner = 288;
-// Once a thread has said that it is about to wait, the time it is given to take the
-// mutex wrongly, should the mutex let it. No result depends on it: a correct mutex passes
-// whatever its length, a faulty one is caught the more surely the longer it is.
-constexpr std::uint32_t kChanceToMisbehaveMilliseconds = 100;
 
 // Waits for another thread's signal.
 void WaitFor(const std::atomic<bool>& signal) {
   while (!signal) std::this_thread::yield();
+}
+
+// What a try that does not wait gets on another thread of this process, with a handle of
+// its own; a mutex it gets is released again at once.
+WaitResult TryFromAnotherThread(const std::string& name) {
+  WaitResult result = WaitResult::kFailed;
+  std::thread other([&] {
+    const MutexHandle theirs = CreateOrOpenMutex(name);
+    result = WaitForMutexAtMost(theirs, 0);
+    // a step of the probe; what it returns is not what is checked
+    if (result == WaitResult::kAcquired) static_cast<void>(ReleaseMutex(theirs));
+    CloseMutex(theirs);
+  });
+  other.join();
+  return result;
 }
 
 // A name of this test alone: runs of the suite, in parallel or after a killed run, never
@@ -67,10 +78,12 @@ TEST(NamedMutexTest, IsRecursiveForItsOwnerAndFreeOnlyAfterEveryRelease) {
     static_cast<void>(ReleaseMutex(theirs.handle()));  // a step of the case; what it returns is not what is checked
   });
   WaitFor(other_waits);
-  SleepMilliseconds(kChanceToMisbehaveMilliseconds);
+  // A try that does not wait sees the mutex held after each release but the last; the
+  // waiting thread, should it get the mutex too early, records how many releases it saw.
+  EXPECT_EQ(TryFromAnotherThread(name), WaitResult::kTimedOut) << "free while taken twice";
   releases = 1;
   EXPECT_TRUE(ReleaseMutex(mine.handle()));
-  SleepMilliseconds(kChanceToMisbehaveMilliseconds);
+  EXPECT_EQ(TryFromAnotherThread(name), WaitResult::kTimedOut) << "free after one of two releases";
   releases = 2;
   EXPECT_TRUE(ReleaseMutex(mine.handle()));
   other.join();
@@ -222,17 +235,24 @@ TEST(NamedMutexAcrossProcessesTest, WaitBlocksUntilTheOtherProcessReleases) {
   std::atomic<bool> helper_told_to_end{false};
   std::atomic<bool> acquired{false};
   std::atomic<bool> waiting{false};
+  std::atomic<bool> wait_returned{false};
+  WaitResult first_try = WaitResult::kFailed;
   bool acquired_after_end = false;
   std::thread waiter([&] {
+    // A try that does not wait must find the mutex held; only then does the thread wait.
+    first_try = WaitForMutexAtMost(mine.handle(), 0);
     waiting = true;
     if (WaitForMutex(mine.handle()) == WaitResult::kAcquired) {
       acquired_after_end = helper_told_to_end;
       acquired = true;
       static_cast<void>(ReleaseMutex(mine.handle()));  // a step of the case; what it returns is not what is checked
     }
+    wait_returned = true;
   });
   WaitFor(waiting);
-  SleepMilliseconds(kChanceToMisbehaveMilliseconds);
+  EXPECT_EQ(first_try, WaitResult::kTimedOut) << "free while another process held it";
+  // Told to end only once the waiter is held up in its wait (or, wrongly, through it).
+  while (ThreadsWaitingForMutexes() != 1 && !wait_returned) std::this_thread::yield();
   EXPECT_FALSE(acquired) << "got the mutex while another process held it";
   helper_told_to_end = true;
   helper.End();
